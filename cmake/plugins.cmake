@@ -1,0 +1,47 @@
+# Flags every target of the project compiles with. Results must be the same
+# bits on every platform, so no contraction into fused operations.
+function(mexplugins_flags target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -ffp-contract=off)
+  if(MEXPLUGINS_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# The host libraries a plug-in links: the stand-in host's, or the real host's
+# from MEX_HOST_LIBDIR.
+if(MEX_HOST_LIBDIR)
+  find_library(MEX_HOST_MX NAMES mx libmx PATHS ${MEX_HOST_LIBDIR} NO_DEFAULT_PATH REQUIRED)
+  find_library(MEX_HOST_MEX NAMES mex libmex PATHS ${MEX_HOST_LIBDIR} NO_DEFAULT_PATH REQUIRED)
+  set(MEX_HOST_LIBRARIES ${MEX_HOST_MX} ${MEX_HOST_MEX})
+else()
+  set(MEX_HOST_LIBRARIES mx mex)
+endif()
+
+set(MEXPLUGINS_PLUGIN_SUFFIX .mexa64)
+
+# GNU ld and gold add an absolute symbol for the version node itself; lld
+# exports the two entry points alone, so it is preferred where present.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld MEXPLUGINS_HAVE_LLD)
+
+# add_plugin(name sources...): one host plug-in, <name>.mexa64 in the build
+# folder, exporting only the host's two entry points.
+function(add_plugin name)
+  add_library(${name} SHARED ${ARGN} ${PROJECT_SOURCE_DIR}/frame/exports.cpp)
+  mexplugins_flags(${name})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    SUFFIX ${MEXPLUGINS_PLUGIN_SUFFIX}
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    SKIP_BUILD_RPATH ON
+    LINK_DEPENDS ${PROJECT_SOURCE_DIR}/frame/exports.map)
+  target_link_options(${name} PRIVATE
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/exports.map
+    -Wl,--no-undefined -Wl,--as-needed
+    $<$<BOOL:${MEXPLUGINS_HAVE_LLD}>:-fuse-ld=lld>)
+  target_link_libraries(${name} PRIVATE ${MEX_HOST_LIBRARIES})
+  set_property(GLOBAL APPEND PROPERTY MEXPLUGINS_PLUGINS ${name})
+endfunction()

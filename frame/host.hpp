@@ -1,0 +1,122 @@
+// Host binding: the few host operations the gateways use, with 32-bit sizes.
+//
+// Two bindings sit behind one set of wrappers in frame::host:
+//  - the host's classic binary interface (the default), declared here from
+//    scratch: opaque mxArray, 32-bit `_700` entry points;
+//  - GNU Octave (FRAME_HOST_OCTAVE), through Octave's own mex.h, whose sizes
+//    are 64-bit and get checked against the 32-bit limits here.
+// Gateways call only frame::host, so neither binding leaks into them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "frame/error.hpp"
+
+#if defined(FRAME_HOST_OCTAVE)
+#include <mex.h>
+#else
+extern "C" {
+typedef struct mxArray_tag mxArray;
+
+typedef enum {
+  mxUNKNOWN_CLASS = 0,
+  mxCELL_CLASS,
+  mxSTRUCT_CLASS,
+  mxLOGICAL_CLASS,
+  mxCHAR_CLASS,
+  mxVOID_CLASS,
+  mxDOUBLE_CLASS,
+  mxSINGLE_CLASS,
+  mxINT8_CLASS,
+  mxUINT8_CLASS,
+  mxINT16_CLASS,
+  mxUINT16_CLASS,
+  mxINT32_CLASS,
+  mxUINT32_CLASS,
+  mxINT64_CLASS,
+  mxUINT64_CLASS,
+  mxFUNCTION_CLASS
+} mxClassID;
+
+typedef enum { mxREAL = 0, mxCOMPLEX } mxComplexity;
+
+mxClassID mxGetClassID(const mxArray* a);
+std::size_t mxGetM(const mxArray* a);
+std::size_t mxGetN(const mxArray* a);
+double* mxGetPr(const mxArray* a);
+int mxGetNumberOfDimensions_700(const mxArray* a);
+const int* mxGetDimensions_700(const mxArray* a);
+mxArray* mxCreateNumericMatrix_700(int m, int n, mxClassID cls, mxComplexity cplx);
+mxArray* mxCreateNumericArray_700(int ndim, const int* dims, mxClassID cls, mxComplexity cplx);
+void mexErrMsgTxt(const char* msg);
+int mexPrintf(const char* fmt, ...);
+}
+#endif
+
+namespace frame::host {
+
+inline constexpr const char* kTooLarge = "Input is too large.";
+
+// A host size as the 32-bit value the plug-ins compute with; larger sizes are
+// refused rather than wrapped.
+template <class Size>
+inline std::int32_t size32(Size s) {
+  if (s > static_cast<Size>(std::numeric_limits<std::int32_t>::max())) fail(kTooLarge);
+  return static_cast<std::int32_t>(s);
+}
+
+inline int class_id(const mxArray* a) { return static_cast<int>(mxGetClassID(a)); }
+inline std::int32_t rows(const mxArray* a) { return size32(mxGetM(a)); }
+inline std::int32_t cols(const mxArray* a) { return size32(mxGetN(a)); }
+
+#if defined(FRAME_HOST_OCTAVE)
+// Octave's mxGetPr insists on double arrays; mxGetData gives the same real
+// block for every class.
+inline void* data(const mxArray* a) { return mxGetData(a); }
+
+inline std::vector<std::int32_t> dims(const mxArray* a) {
+  const mwSize n = mxGetNumberOfDimensions(a);
+  const mwSize* d = mxGetDimensions(a);
+  std::vector<std::int32_t> out;
+  out.reserve(static_cast<std::size_t>(n));
+  for (mwSize i = 0; i < n; ++i) out.push_back(size32(d[i]));
+  return out;
+}
+
+inline mxArray* create_matrix(std::int32_t m, std::int32_t n, int cls) {
+  return mxCreateNumericMatrix(static_cast<mwSize>(m), static_cast<mwSize>(n),
+                               static_cast<mxClassID>(cls), mxREAL);
+}
+
+inline mxArray* create_double_array(const std::vector<std::int32_t>& d) {
+  std::vector<mwSize> wide(d.begin(), d.end());
+  return mxCreateNumericArray(static_cast<mwSize>(wide.size()), wide.data(), mxDOUBLE_CLASS, mxREAL);
+}
+#else
+inline void* data(const mxArray* a) { return mxGetPr(a); }
+
+inline std::vector<std::int32_t> dims(const mxArray* a) {
+  const int n = mxGetNumberOfDimensions_700(a);
+  const int* d = mxGetDimensions_700(a);
+  std::vector<std::int32_t> out;
+  for (int i = 0; i < n; ++i) out.push_back(d[i]);
+  return out;
+}
+
+inline mxArray* create_matrix(std::int32_t m, std::int32_t n, int cls) {
+  return mxCreateNumericMatrix_700(m, n, static_cast<mxClassID>(cls), mxREAL);
+}
+
+inline mxArray* create_double_array(const std::vector<std::int32_t>& d) {
+  return mxCreateNumericArray_700(static_cast<int>(d.size()), d.data(), mxDOUBLE_CLASS, mxREAL);
+}
+#endif
+
+// Does not return: the host leaves the gateway by its own mechanism.
+inline void error(const char* msg) { mexErrMsgTxt(msg); }
+inline void print(const char* text) { mexPrintf("%s", text); }
+
+}  // namespace frame::host

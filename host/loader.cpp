@@ -1,0 +1,101 @@
+// Loading a plug-in file and calling it the way a host does.
+#include <algorithm>
+#include <cstring>
+
+#include "host/state.hpp"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace standin {
+namespace {
+
+#if defined(_WIN32)
+void* open_library(const std::string& path) { return LoadLibraryA(path.c_str()); }
+void* find_symbol(void* lib, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), name));
+}
+void close_library(void* lib) { FreeLibrary(static_cast<HMODULE>(lib)); }
+std::string load_error() { return "error " + std::to_string(GetLastError()); }
+#else
+void* open_library(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+void* find_symbol(void* lib, const char* name) { return dlsym(lib, name); }
+void close_library(void* lib) { dlclose(lib); }
+std::string load_error() {
+  const char* e = dlerror();
+  return e != nullptr ? e : "unknown error";
+}
+#endif
+
+std::vector<unsigned char> snapshot(const mxArray_tag* a) {
+  const std::size_t bytes = static_cast<std::size_t>(numel(a)) * element_width(class_of(a));
+  std::vector<unsigned char> copy(bytes * (is_complex(a) ? 2 : 1));
+  if (bytes > 0) {
+    std::memcpy(copy.data(), real_data(a), bytes);
+    if (is_complex(a)) std::memcpy(copy.data() + bytes, imag_data(a), bytes);
+  }
+  return copy;
+}
+
+}  // namespace
+
+Plugin::Plugin(const std::string& path) {
+  handle_ = open_library(path);
+  if (handle_ == nullptr) throw std::runtime_error("cannot load " + path + ": " + load_error());
+  entry_ = reinterpret_cast<decltype(entry_)>(find_symbol(handle_, "mexFunction"));
+  version_ = reinterpret_cast<decltype(version_)>(find_symbol(handle_, "mexfilerequiredapiversion"));
+  if (entry_ == nullptr || version_ == nullptr) {
+    close_library(handle_);
+    throw std::runtime_error(path + " lacks the plug-in exports");
+  }
+}
+
+Plugin::~Plugin() { close_library(handle_); }
+
+std::pair<unsigned, unsigned> Plugin::api_version() const {
+  unsigned release = 0, api = 0;
+  version_(&release, &api);
+  return {release, api};
+}
+
+CallResult Plugin::call(int nlhs, const std::vector<const mxArray_tag*>& inputs) const {
+  std::vector<std::vector<unsigned char>> before;
+  for (const mxArray_tag* a : inputs) before.push_back(snapshot(a));
+
+  std::vector<mxArray_tag*> plhs(static_cast<std::size_t>(std::max(nlhs, 1)), nullptr);
+  std::vector<const mxArray_tag*> prhs(inputs);
+  CallResult result;
+  detail::begin_call();
+  try {
+    entry_(nlhs, plhs.data(), static_cast<int>(prhs.size()), prhs.empty() ? nullptr : prhs.data());
+  } catch (const HostError& e) {
+    result.error = e.message;
+  }
+  detail::CallRecord record = detail::end_call();
+
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (snapshot(inputs[i]) != before[i]) {
+      std::fprintf(stderr, "stand-in host: input %zu was written by the plug-in\n", i);
+      std::abort();
+    }
+  }
+  // Slots keep what the plug-in stored; arrays it created but did not store
+  // are freed, as a host frees a call's temporaries.
+  for (mxArray_tag* a : plhs) {
+    if (a != nullptr && std::find(record.created.begin(), record.created.end(), a) == record.created.end()) {
+      std::fprintf(stderr, "stand-in host: an output slot holds an array the plug-in did not create\n");
+      std::abort();
+    }
+  }
+  for (mxArray_tag* a : record.created)
+    if (std::find(plhs.begin(), plhs.end(), a) == plhs.end()) destroy_array(a);
+  for (mxArray_tag* a : plhs) result.outputs.emplace_back(a);
+  result.printed = std::move(record.printed);
+  result.arrays_created = static_cast<int>(record.created.size());
+  return result;
+}
+
+}  // namespace standin

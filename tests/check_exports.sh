@@ -1,0 +1,22 @@
+#!/bin/sh
+# Each plug-in exports exactly the host's two entry points under the MEX
+# version node, and needs no libraries but the host's and the C/C++ runtime.
+set -eu
+status=0
+for f in "$@"; do
+  # The version node's own absolute symbol (GNU ld adds one) is not an export.
+  syms=$(nm -D --defined-only "$f" | awk '!($2 == "A" && $3 == "MEX") { print $3 }' | sort | tr '\n' ' ')
+  if [ "$syms" != "mexFunction@@MEX mexfilerequiredapiversion@@MEX " ]; then
+    echo "$f: unexpected exports: $syms"; status=1
+  fi
+  needed=$(readelf -d "$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' \
+           | grep -v -E '^lib(stdc\+\+\.so|m\.so|gcc_s\.so|c\.so|pthread\.so)' | sort | tr '\n' ' ')
+  if [ "$needed" != "libmex.so libmx.so " ]; then
+    echo "$f: unexpected host libraries: $needed"; status=1
+  fi
+  if readelf -d "$f" | grep -q -E '\((RPATH|RUNPATH)\)'; then
+    echo "$f: carries a library search path"; status=1
+  fi
+done
+[ $status -eq 0 ] && echo "exports: $# plug-ins checked"
+exit $status

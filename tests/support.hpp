@@ -1,0 +1,89 @@
+// Shared helpers of the tests: plug-in paths and test data.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/standin.hpp"
+
+namespace testing_support {
+
+// Plug-ins are found in the build folder unless MEXPLUGINS_PLUGIN_DIR says otherwise.
+inline std::string plugin_path(const std::string& name) {
+  const char* dir = std::getenv("MEXPLUGINS_PLUGIN_DIR");
+  return std::string(dir != nullptr ? dir : MEXPLUGINS_PLUGIN_DIR) + "/" + name + MEXPLUGINS_PLUGIN_SUFFIX;
+}
+
+// Doubles with all 52 mantissa bits random, of both signs and magnitudes
+// spread over 2^-20 to 2^20, so that any reordered sum changes bits.
+inline std::vector<double> random_doubles(std::size_t n, std::uint32_t seed) {
+  std::mt19937_64 gen(seed);
+  std::uniform_int_distribution<int> exponent(-20, 20);
+  std::vector<double> v(n);
+  for (double& x : v) {
+    const double mantissa = 1.0 + static_cast<double>(gen() >> 12) * 0x1p-52;
+    x = std::ldexp(mantissa, exponent(gen)) * ((gen() & 1) ? -1.0 : 1.0);
+  }
+  return v;
+}
+
+// Random elements of an integer type, every bit pattern possible.
+template <class T>
+std::vector<T> random_elements(std::size_t n, std::uint32_t seed) {
+  if constexpr (std::is_floating_point_v<T>) {
+    std::vector<double> d = random_doubles(n, seed);
+    return std::vector<T>(d.begin(), d.end());
+  } else {
+    std::mt19937_64 gen(seed);
+    std::vector<T> v(n);
+    for (T& x : v) x = static_cast<T>(gen());
+    return v;
+  }
+}
+
+template <class T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+inline double bits_to_double(std::uint64_t bits) {
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+inline std::uint64_t double_bits(double d) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, sizeof d);
+  return bits;
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+// Each plug-in is loaded once per test program, as a host keeps it loaded.
+inline const standin::Plugin& plugin(const std::string& name) {
+  static std::vector<std::pair<std::string, std::unique_ptr<standin::Plugin>>> loaded;
+  for (auto& [n, p] : loaded)
+    if (n == name) return *p;
+  loaded.emplace_back(name, std::make_unique<standin::Plugin>(plugin_path(name)));
+  return *loaded.back().second;
+}
+
+// Calls with one requested output.
+inline standin::CallResult call(const std::string& name, const std::vector<const mxArray_tag*>& in,
+                                int nlhs = 1) {
+  return plugin(name).call(nlhs, in);
+}
+
+inline std::string error_of(const standin::CallResult& r) { return r.error.value_or("<no error>"); }
+
+}  // namespace testing_support
