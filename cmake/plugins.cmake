@@ -45,3 +45,11 @@ function(add_plugin name)
   target_link_libraries(${name} PRIVATE ${MEX_HOST_LIBRARIES})
   set_property(GLOBAL APPEND PROPERTY MEXPLUGINS_PLUGINS ${name})
 endfunction()
+
+# add_threaded_plugin(name sources...): a plug-in that fans its work out over
+# four worker threads.
+function(add_threaded_plugin name)
+  add_plugin(${name} ${ARGN} ${PROJECT_SOURCE_DIR}/frame/fanout.cpp)
+  find_package(Threads REQUIRED)
+  target_link_libraries(${name} PRIVATE Threads::Threads)
+endfunction()

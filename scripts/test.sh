@@ -1,10 +1,10 @@
 #!/bin/sh
 # Installs what is missing, builds everything with warnings as errors and
-# runs every test.
+# runs every test: one stage per platform or tool, each its own script.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/setup.sh base
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DMEXPLUGINS_WERROR=ON
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+for stage in linux; do
+  echo "=== stage: $stage"
+  scripts/stages/$stage.sh
+done
+echo "=== all stages passed"

@@ -1,0 +1,45 @@
+// Four-way worker fan-out of the threaded plug-ins.
+//
+// The gateway writes its work description (module-level variables), then
+// runWorkers starts four workers with the identifiers 1 to 4 and returns once
+// all of them have ended. Workers make no host calls.
+#pragma once
+
+#include <cstdint>
+
+namespace frame {
+
+inline constexpr std::int32_t kWorkers = 4;
+
+#if defined(_WIN32)
+#define FRAME_WORKER_CALL __stdcall
+using WorkerResult = unsigned;
+inline constexpr WorkerResult kWorkerDone = 0;
+#else
+#define FRAME_WORKER_CALL
+using WorkerResult = void*;
+inline constexpr WorkerResult kWorkerDone = nullptr;
+#endif
+
+using WorkerEntry = WorkerResult(FRAME_WORKER_CALL*)(void*);
+
+// Runs `entry` on four threads, each given the address of its identifier.
+// A worker whose thread cannot be started is run on the calling thread once
+// the others are started, so every share is still done exactly once.
+void runWorkers(WorkerEntry entry);
+
+// The identifier behind a worker's argument.
+inline std::int32_t worker_id(void* arg) { return *static_cast<const std::int32_t*>(arg); }
+
+// Worker k's share of the indices below `bound`: k-1, k+3, k+7, ...
+template <class F>
+void for_each_in_share(std::int32_t k, std::int32_t bound, F&& f) {
+  for (std::int64_t i = k - 1; i < bound; i += kWorkers) f(static_cast<std::int32_t>(i));
+}
+
+namespace fanout_seam {
+// Tests set this to refuse the start of chosen workers' threads.
+extern bool (*refuse_start)(std::int32_t id);
+}  // namespace fanout_seam
+
+}  // namespace frame
