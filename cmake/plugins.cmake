@@ -49,7 +49,7 @@ endfunction()
 # add_threaded_plugin(name sources...): a plug-in that fans its work out over
 # four worker threads.
 function(add_threaded_plugin name)
-  add_plugin(${name} ${ARGN} ${PROJECT_SOURCE_DIR}/frame/fanout.cpp)
+  add_plugin(${name} ${ARGN} ${PROJECT_SOURCE_DIR}/frame/fanout.cpp ${PROJECT_SOURCE_DIR}/frame/memory.cpp)
   find_package(Threads REQUIRED)
   target_link_libraries(${name} PRIVATE Threads::Threads)
 endfunction()

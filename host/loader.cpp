@@ -61,9 +61,10 @@ std::pair<unsigned, unsigned> Plugin::api_version() const {
   return {release, api};
 }
 
-CallResult Plugin::call(int nlhs, const std::vector<const mxArray_tag*>& inputs) const {
+CallResult Plugin::call(int nlhs, const std::vector<const mxArray_tag*>& inputs, bool check_inputs) const {
   std::vector<std::vector<unsigned char>> before;
-  for (const mxArray_tag* a : inputs) before.push_back(snapshot(a));
+  if (check_inputs)
+    for (const mxArray_tag* a : inputs) before.push_back(snapshot(a));
 
   std::vector<mxArray_tag*> plhs(static_cast<std::size_t>(std::max(nlhs, 1)), nullptr);
   std::vector<const mxArray_tag*> prhs(inputs);
@@ -76,7 +77,7 @@ CallResult Plugin::call(int nlhs, const std::vector<const mxArray_tag*>& inputs)
   }
   detail::CallRecord record = detail::end_call();
 
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
+  for (std::size_t i = 0; i < before.size(); ++i) {
     if (snapshot(inputs[i]) != before[i]) {
       std::fprintf(stderr, "stand-in host: input %zu was written by the plug-in\n", i);
       std::abort();

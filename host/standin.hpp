@@ -107,7 +107,9 @@ class Plugin {
   Plugin(const Plugin&) = delete;
   Plugin& operator=(const Plugin&) = delete;
 
-  CallResult call(int nlhs, const std::vector<const mxArray_tag*>& inputs) const;
+  // `check_inputs` compares every input before and after the call and aborts
+  // when the plug-in wrote to one; benchmarks turn it off.
+  CallResult call(int nlhs, const std::vector<const mxArray_tag*>& inputs, bool check_inputs = true) const;
   // The two values of the plug-in's version export.
   std::pair<unsigned, unsigned> api_version() const;
 
