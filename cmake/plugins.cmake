@@ -6,11 +6,19 @@ function(mexplugins_flags target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(MINGW)
+    # The GCC, C++ and thread runtimes go into each binary, so that a
+    # plug-in needs no DLL but the host's, the system's and the C runtime's.
+    target_link_options(${target} PRIVATE -static)
+  endif()
 endfunction()
 
-# The host libraries a plug-in links: the stand-in host's, or the real host's
-# from MEX_HOST_LIBDIR.
-if(MEX_HOST_LIBDIR)
+# The host libraries a plug-in links: on Windows import libraries made from
+# our own lists; elsewhere the stand-in host's, or the real host's from
+# MEX_HOST_LIBDIR.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows.cmake)
+elseif(MEX_HOST_LIBDIR)
   find_library(MEX_HOST_MX NAMES mx libmx PATHS ${MEX_HOST_LIBDIR} NO_DEFAULT_PATH REQUIRED)
   find_library(MEX_HOST_MEX NAMES mex libmex PATHS ${MEX_HOST_LIBDIR} NO_DEFAULT_PATH REQUIRED)
   set(MEX_HOST_LIBRARIES ${MEX_HOST_MX} ${MEX_HOST_MEX})
@@ -18,15 +26,19 @@ else()
   set(MEX_HOST_LIBRARIES mx mex)
 endif()
 
-set(MEXPLUGINS_PLUGIN_SUFFIX .mexa64)
+if(WIN32)
+  set(MEXPLUGINS_PLUGIN_SUFFIX .mexw64)
+else()
+  set(MEXPLUGINS_PLUGIN_SUFFIX .mexa64)
+  # GNU ld and gold add an absolute symbol for the version node itself; lld
+  # exports the two entry points alone, so it is preferred where present.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld MEXPLUGINS_HAVE_LLD)
+endif()
 
-# GNU ld and gold add an absolute symbol for the version node itself; lld
-# exports the two entry points alone, so it is preferred where present.
-include(CheckLinkerFlag)
-check_linker_flag(CXX -fuse-ld=lld MEXPLUGINS_HAVE_LLD)
-
-# add_plugin(name sources...): one host plug-in, <name>.mexa64 in the build
-# folder, exporting only the host's two entry points.
+# add_plugin(name sources...): one host plug-in, <name>.mexa64 (Windows:
+# <name>.mexw64) in the build folder, exporting only the host's two entry
+# points.
 function(add_plugin name)
   add_library(${name} SHARED ${ARGN} ${PROJECT_SOURCE_DIR}/frame/exports.cpp)
   mexplugins_flags(${name})
@@ -34,14 +46,22 @@ function(add_plugin name)
     PREFIX ""
     SUFFIX ${MEXPLUGINS_PLUGIN_SUFFIX}
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
+    RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
+    ARCHIVE_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/implib
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
-    SKIP_BUILD_RPATH ON
-    LINK_DEPENDS ${PROJECT_SOURCE_DIR}/frame/exports.map)
-  target_link_options(${name} PRIVATE
-    -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/exports.map
-    -Wl,--no-undefined -Wl,--as-needed
-    $<$<BOOL:${MEXPLUGINS_HAVE_LLD}>:-fuse-ld=lld>)
+    SKIP_BUILD_RPATH ON)
+  if(WIN32)
+    # A DLL exports what FRAME_EXPORT marks, and nothing of the static
+    # runtimes it carries.
+    target_link_options(${name} PRIVATE -Wl,--exclude-all-symbols)
+  else()
+    set_property(TARGET ${name} PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/frame/exports.map)
+    target_link_options(${name} PRIVATE
+      -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/exports.map
+      -Wl,--no-undefined -Wl,--as-needed
+      $<$<BOOL:${MEXPLUGINS_HAVE_LLD}>:-fuse-ld=lld>)
+  endif()
   target_link_libraries(${name} PRIVATE ${MEX_HOST_LIBRARIES})
   set_property(GLOBAL APPEND PROPERTY MEXPLUGINS_PLUGINS ${name})
 endfunction()
@@ -50,6 +70,9 @@ endfunction()
 # four worker threads.
 function(add_threaded_plugin name)
   add_plugin(${name} ${ARGN} ${PROJECT_SOURCE_DIR}/frame/fanout.cpp ${PROJECT_SOURCE_DIR}/frame/memory.cpp)
-  find_package(Threads REQUIRED)
-  target_link_libraries(${name} PRIVATE Threads::Threads)
+  # Windows threads come from the C runtime and the system, linked anyway.
+  if(NOT WIN32)
+    find_package(Threads REQUIRED)
+    target_link_libraries(${name} PRIVATE Threads::Threads)
+  endif()
 endfunction()
