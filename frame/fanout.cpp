@@ -31,7 +31,9 @@ void await_all(ThreadRecord* threads, const bool* started) {
   DWORD count = 0;
   for (std::int32_t k = 0; k < kWorkers; ++k)
     if (started[k]) handles[count++] = threads[k];
-  if (count > 0) WaitForMultipleObjects(count, handles, TRUE, INFINITE);
+  // A failed wait must not let the gateway return under running workers.
+  if (count > 0 && WaitForMultipleObjects(count, handles, TRUE, INFINITE) == WAIT_FAILED)
+    for (DWORD i = 0; i < count; ++i) WaitForSingleObject(handles[i], INFINITE);
   for (DWORD i = 0; i < count; ++i) CloseHandle(handles[i]);
 }
 #else
