@@ -1,0 +1,19 @@
+#!/bin/sh
+# The Windows plug-ins, cross-built with MinGW-w64 and tested under Wine,
+# and the same fixed inputs through the Windows and the Linux builds,
+# compared byte for byte (the Linux build is the linux stage's, in build/).
+set -eu
+cd "$(dirname "$0")/../.."
+scripts/setup.sh base windows
+jobs=$(nproc 2>/dev/null || echo 2)
+if [ ! -f build/CMakeCache.txt ]; then
+  echo "windows: no Linux build in build/ to compare with; run scripts/stages/linux.sh first" >&2
+  exit 1
+fi
+cmake --build build --target plugin_dump -j "$jobs"
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
+      -DMEXPLUGINS_WERROR=ON -DMEXPLUGINS_LINUX_BUILD="$PWD/build"
+cmake --build build-windows -j "$jobs"
+# Wine's server would otherwise linger a while after the last test.
+trap 'build-windows/wine-run --stop' EXIT
+ctest --test-dir build-windows --output-on-failure -j "$jobs"
