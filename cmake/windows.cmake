@@ -53,4 +53,6 @@ if(CMAKE_CROSSCOMPILING AND MEXPLUGINS_WINE)
     COMMENT "Preparing the Wine prefix"
     VERBATIM)
   add_custom_target(wine_prefix ALL DEPENDS ${MEXPLUGINS_WINEPREFIX}/.ready)
+elseif(CMAKE_CROSSCOMPILING)
+  message(WARNING "No Wine found: the Windows test programs cannot run on this machine")
 endif()
