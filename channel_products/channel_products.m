@@ -21,10 +21,10 @@
 %   has the size [H, W, C*(C+1)/2, D4, ...]. Empty inputs give empty outputs
 %   of the matching size.
 %
-%   Errors: "sorry class not supported!" (any class but double, sparse
-%   arrays), "Input is too large." (C*(C+1) or the number of elements of P
-%   above 2^31 - 1), "Exactly one input arguments required.", "Too many
-%   output arguments.".
+%   Errors: "sorry class not supported!" (any class but double; in Octave
+%   also sparse arrays), "Input is too large." (C*(C+1) or the number of
+%   elements of P above 2^31 - 1), "Exactly one input arguments required.",
+%   "Too many output arguments.".
 %
 %   Example:
 %     P = channel_products(reshape([2 3 5], 1, 1, 3));

@@ -61,7 +61,7 @@ A = rand (1000);
 A = A + A.';
 v = rand (500500, 1);
 
-% name, input label, plug-in call, Octave call, largest difference allowed
+% function, input, the plug-in call, what an Octave user would write
 cases = {
   "summed_area_stack", "480x640x3",   @() summed_area_stack (image_small), @() summed_area_octave (image_small)
   "summed_area_stack", "1080x1920x3", @() summed_area_stack (image_large), @() summed_area_octave (image_large)

@@ -23,8 +23,8 @@
 %   dimensions; an H-by-W-by-D3-by-D4... X is a stack of D3*D4*... planes and
 %   S has the size [H+1, W+1, D3, D4, ...]. Empty planes give all-zero tables.
 %
-%   Errors: "sorry class not supported!" (any class but double, sparse
-%   arrays), "Input is too large." ((H+1)*(W+1)*C above 2^31 - 1),
+%   Errors: "sorry class not supported!" (any class but double; in Octave
+%   also sparse arrays), "Input is too large." ((H+1)*(W+1)*C above 2^31 - 1),
 %   "Exactly one input arguments required.", "Too many output arguments.".
 %
 %   Example:

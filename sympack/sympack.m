@@ -26,8 +26,9 @@
 %
 %   Errors: "Input must not have more rows than columns." (M > N),
 %   "Input is too large." (N*(N+1) above 2^31 - 1), "sorry class not
-%   supported!" (int8, uint8, logical, char, sparse and non-numeric A),
-%   "Exactly one input arguments required.", "Too many output arguments.".
+%   supported!" (int8, uint8, logical, char and non-numeric A; in Octave
+%   also sparse A), "Exactly one input arguments required.", "Too many
+%   output arguments.".
 %
 %   Example:
 %     v = sympack([4 2 1; 2 5 3; 1 3 6])   % [4; 2.8284; 1.4142; 5; 4.2426; 6]
