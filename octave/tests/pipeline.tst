@@ -33,8 +33,8 @@
 %!     r2 = min (23, r1 + 5);
 %!     c2 = min (17, c1 + 7);
 %!     block = reshape (F(r1:r2, c1:c2, :), [], 3);
-%!     assert (rectangle_sum (S, r1, r2, c1, c2), sum (block, 1)', -1e-12);
-%!     assert (rectangle_sum (SP, r1, r2, c1, c2), sum (block(:, a) .* block(:, b), 1)', -1e-12);
+%!     assert (rectangle_sum (S, r1, r2, c1, c2), sum (block, 1)', 1e-12);
+%!     assert (rectangle_sum (SP, r1, r2, c1, c2), sum (block(:, a) .* block(:, b), 1)', 1e-12);
 %!   end
 %! end
 
