@@ -24,6 +24,8 @@ namespace detail {
 // Columns per strip: enough independent chains to hide the latency of the
 // three dependent operations of a cell, few enough to stay in registers.
 inline constexpr std::int32_t kStrip = 8;
+// How far ahead, in rows, a column's data is fetched.
+inline constexpr std::ptrdiff_t kPrefetch = 64;
 
 // One cell of output column c >= 2 from its neighbours in memory.
 inline void cell(const double* in, std::ptrdiff_t h, std::ptrdiff_t ld, double* out, std::ptrdiff_t r,
@@ -64,6 +66,9 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0) {
 #pragma GCC unroll 16
     for (std::int32_t k = 0; k < S; ++k) up[k] = o[k * os - 1];
     double upleft0 = o[-ld - 1];  // column c0 - 1, row t
+    // The strip reads and writes 2S streams at once, more than the hardware
+    // follows well: one column's next lines are asked for at every step.
+    std::int32_t ahead = 0;
     for (; t < h; ++t, ++o, ++x) {
 #pragma GCC unroll 16
       for (std::int32_t k = S - 1; k >= 1; --k)
@@ -73,6 +78,9 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0) {
       upleft0 = l;
 #pragma GCC unroll 16
       for (std::int32_t k = 0; k < S; ++k) o[k * os] = up[k];
+      __builtin_prefetch(x + ahead * xs + kPrefetch);
+      __builtin_prefetch(o + ahead * os + kPrefetch, 1);
+      if (++ahead == S) ahead = 0;
     }
   }
   for (; t < h + S - 1; ++t) partial(t);
