@@ -213,12 +213,15 @@ void summary(const std::map<std::string, double>& ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Repeated by default so that the least time means something; the
-  // command line may say otherwise.
+  // Repeated by default, the repetitions of all benchmarks shuffled
+  // together, so that a burst of other load on the machine does not fall on
+  // every repetition of one side of a ratio; the command line may say
+  // otherwise.
   std::vector<char*> args(argv, argv + argc);
   char repetitions[] = "--benchmark_repetitions=5";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
   char aggregates[] = "--benchmark_report_aggregates_only=true";
-  args.insert(args.begin() + 1, {repetitions, aggregates});
+  args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
