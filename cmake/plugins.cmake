@@ -75,3 +75,14 @@ function(add_threaded_plugin name)
     octave_plugin_uses_threads(${name})
   endif()
 endfunction()
+
+# add_threaded_library(name sources...): a threaded plug-in's sources as a
+# static library, for test and benchmark programs that run its workers
+# in-process (the fan-out's seam, warm outputs). The host symbols are
+# resolved by the program that links it.
+function(add_threaded_library name)
+  add_library(${name} STATIC ${ARGN} ${PROJECT_SOURCE_DIR}/frame/fanout.cpp ${PROJECT_SOURCE_DIR}/frame/memory.cpp)
+  mexplugins_flags(${name})
+  find_package(Threads REQUIRED)
+  target_link_libraries(${name} PUBLIC Threads::Threads)
+endfunction()
