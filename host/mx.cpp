@@ -33,10 +33,12 @@ HostState& state() {
 
 [[noreturn]] void raise(const char* message) { throw HostError{message}; }
 
+// A zero anywhere empties the array, however large the dimensions before it.
 std::int64_t count_of(const std::vector<int>& dims) {
+  for (int d : dims)
+    if (d == 0) return 0;
   std::int64_t n = 1;
   for (int d : dims) {
-    if (d == 0) return 0;
     if (n > INT64_MAX / d) return -1;
     n *= d;
   }
