@@ -34,6 +34,7 @@ struct Row {
   std::function<Inputs()> inputs;
   const char* error;    // null: the call succeeds
   const char* printed;  // what it prints
+  std::size_t host_memory = 0;  // a host short of memory, for this call only
 };
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.plugin << " " << r.group; }
@@ -146,6 +147,15 @@ std::vector<Row> rows() {
   error("channel_products", "too_large", 1, [] { return args(dbl({0, 0, 65536})); }, kTooLarge);
   error("channel_products", "too_large", 1, [] { return args(dbl({3, 1, 46340})); }, kTooLarge);
   error("channel_products", "too_large", 1, [] { return args(dbl({1, 1, 46340, 3})); }, kTooLarge);
+
+  // A host that cannot hold the output: its error is caught with the rest.
+  auto no_memory = [&](const char* plugin, std::function<Inputs()> in) {
+    t.push_back({plugin, "internal_error", 1, std::move(in), "Internal error", "", std::size_t{1} << 20});
+  };
+  no_memory("sympack", [] { return args(dbl({0, 46340})); });
+  no_memory("symunpack", [] { return args(dbl({80200, 1}), scalar(400.0)); });
+  no_memory("summed_area_stack", [] { return args(dbl({0, 1000, 1000})); });
+  no_memory("channel_products", [] { return args(dbl({400, 400})); });
   return t;
 }
 
@@ -157,7 +167,9 @@ TEST_P(BadInput, GetsItsMessageAndNoOutput) {
   const Inputs in = row.inputs();
   std::vector<const mxArray_tag*> raw;
   for (const standin::Array& a : in) raw.push_back(a.get());
+  standin::set_memory_limit(row.host_memory);
   const standin::CallResult r = plugin(row.plugin).call(row.nlhs, raw);
+  standin::set_memory_limit(0);
   EXPECT_EQ(r.printed, row.printed);
   if (row.error != nullptr) {
     EXPECT_EQ(error_of(r), row.error);

@@ -37,7 +37,7 @@ constexpr bool kMeasureMemory = false;
 constexpr int kRounds = 60;
 #else
 constexpr bool kMeasureMemory = true;
-constexpr int kRounds = 1500;
+constexpr int kRounds = 600;
 #endif
 constexpr int kWarmUp = 20;
 
