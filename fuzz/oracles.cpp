@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/standin.hpp"
+#include "tests/messages.hpp"
 
 // The host's own view of a matrix's rows and columns, which is what sympack
 // is documented against.
@@ -14,14 +15,7 @@ extern "C" std::size_t mxGetN(const mxArray_tag* a);
 namespace fuzz {
 namespace {
 
-constexpr const char* kOneInput = "Exactly one input arguments required.";
-constexpr const char* kTwoInputs = "Exactly two input arguments required.";
-constexpr const char* kTooMany = "Too many output arguments.";
-constexpr const char* kClass = "sorry class not supported!";
-constexpr const char* kInternal = "Internal error";
-constexpr const char* kTooLarge = "Input is too large.";
-constexpr const char* kDimensions = "number of dimensions of input must be at least 2 !\n";
-constexpr const char* kWarning = " Error ALL Dimension should be used for symunpack ! \n";
+using namespace messages;
 constexpr std::int64_t kIntMax = INT32_MAX;
 
 Expected error(const char* message) {
@@ -69,7 +63,7 @@ Expected sympack(int nlhs, const std::vector<const mxArray_tag*>& in, std::size_
   if (!matrix_class(cls)) return error(kClass);
   const std::size_t m = mxGetM(in[0]), n = mxGetN(in[0]);
   if (m > kIntMax || n > kIntMax) return error(kTooLarge);
-  if (m > n) return error("Input must not have more rows than columns.");
+  if (m > n) return error(kMoreRows);
   const auto N = static_cast<std::int64_t>(n);
   if (N * (N + 1) > kIntMax) return error(kTooLarge);
   return created(cls, {N * (N + 1) / 2, 1}, host_memory);
@@ -108,12 +102,12 @@ Expected symunpack(int nlhs, const std::vector<const mxArray_tag*>& in, std::siz
   if (!matrix_class(cls)) return error(kClass);
   const int order_cls = standin::class_of(in[1]);
   if (order_cls < standin::kDouble || order_cls > standin::kUint64 || standin::numel(in[1]) < 1)
-    return error("Order must be a numeric scalar.");
+    return error(kOrderNotScalar);
   const std::int64_t n = order(in[1]);
-  if (n < 0) return error("Order must not be negative.");
+  if (n < 0) return error(kOrderNegative);
   if (n * n > kIntMax) return error(kTooLarge);
   const std::int64_t used = n * (n + 1) / 2;
-  if (standin::numel(in[0]) < used) return error("Packed vector is too short for the order.");
+  if (standin::numel(in[0]) < used) return error(kTooShort);
   Expected e = created(cls, {n, n}, host_memory);
   if (e.error) return e;
   // Missing dimensions are singletons.

@@ -5,6 +5,8 @@ set -eu
 cd "$(dirname "$0")/.."
 for stage in linux sanitizers fuzz; do
   echo "=== stage: $stage"
+  start=$(date +%s)
   scripts/stages/$stage.sh
+  echo "=== stage $stage passed in $(($(date +%s) - start)) s"
 done
 echo "=== all stages passed"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/messages.hpp"
 #include "tests/support.hpp"
 
 namespace {
@@ -19,13 +20,7 @@ namespace {
 using namespace testing_support;
 using Inputs = std::vector<standin::Array>;
 
-constexpr const char* kOneInput = "Exactly one input arguments required.";
-constexpr const char* kTwoInputs = "Exactly two input arguments required.";
-constexpr const char* kTooMany = "Too many output arguments.";
-constexpr const char* kClass = "sorry class not supported!";
-constexpr const char* kTooLarge = "Input is too large.";
-constexpr const char* kDimensions = "number of dimensions of input must be at least 2 !\n";
-constexpr const char* kWarning = " Error ALL Dimension should be used for symunpack ! \n";
+using namespace messages;
 
 struct Row {
   std::string plugin;
@@ -88,43 +83,39 @@ std::vector<Row> rows() {
       error(p, "class", 1, [cls] { return args(zeros(cls, {2, 2})); }, kClass);
 
   // sympack's shapes.
-  const char* rows_msg = "Input must not have more rows than columns.";
-  error("sympack", "more_rows", 1, [] { return args(dbl({3, 2})); }, rows_msg);
-  error("sympack", "more_rows", 1, [] { return args(dbl({2, 1})); }, rows_msg);
-  error("sympack", "more_rows", 1, [] { return args(zeros(standin::kUint64, {5, 4})); }, rows_msg);
+  error("sympack", "more_rows", 1, [] { return args(dbl({3, 2})); }, kMoreRows);
+  error("sympack", "more_rows", 1, [] { return args(dbl({2, 1})); }, kMoreRows);
+  error("sympack", "more_rows", 1, [] { return args(zeros(standin::kUint64, {5, 4})); }, kMoreRows);
   error("sympack", "too_large", 1, [] { return args(dbl({1, 50000})); }, kTooLarge);
   error("sympack", "too_large", 1, [] { return args(dbl({0, 46341})); }, kTooLarge);
   error("sympack", "too_large", 1, [] { return args(dbl({0, kIntMax})); }, kTooLarge);
   error("sympack", "too_large", 1, [] { return args(dbl({0, 65536, 65536})); }, kTooLarge);  // N past 32 bits
 
   // symunpack's order and vector.
-  const char* scalar_msg = "Order must be a numeric scalar.";
-  const char* negative_msg = "Order must not be negative.";
-  const char* short_msg = "Packed vector is too short for the order.";
   auto six = [] { return dbl({6, 1}); };
-  error("symunpack", "order_not_scalar", 1, [&] { return args(six(), dbl({0, 0})); }, scalar_msg);
-  error("symunpack", "order_not_scalar", 1, [&] { return args(six(), zeros(standin::kInt8, {1, 0})); }, scalar_msg);
+  error("symunpack", "order_not_scalar", 1, [&] { return args(six(), dbl({0, 0})); }, kOrderNotScalar);
+  error("symunpack", "order_not_scalar", 1, [&] { return args(six(), zeros(standin::kInt8, {1, 0})); }, kOrderNotScalar);
   for (int cls : {kLogical, kChar, kCell, 0, 16})
-    error("symunpack", "order_not_scalar", 1, [=] { return args(six(), zeros(cls, {1, 1})); }, scalar_msg);
-  error("symunpack", "order_negative", 1, [&] { return args(six(), scalar(-1.0)); }, negative_msg);
-  error("symunpack", "order_negative", 1, [&] { return args(six(), scalar(kNaN)); }, negative_msg);
-  error("symunpack", "order_negative", 1, [&] { return args(six(), scalar(kInf)); }, negative_msg);
+    error("symunpack", "order_not_scalar", 1, [=] { return args(six(), zeros(cls, {1, 1})); }, kOrderNotScalar);
+  error("symunpack", "order_negative", 1, [&] { return args(six(), scalar(-1.0)); }, kOrderNegative);
+  error("symunpack", "order_negative", 1, [&] { return args(six(), scalar(kNaN)); }, kOrderNegative);
+  error("symunpack", "order_negative", 1, [&] { return args(six(), scalar(kInf)); }, kOrderNegative);
   error("symunpack", "order_negative", 1, [&] { return args(six(), scalar(-std::numeric_limits<float>::infinity())); },
-        negative_msg);
-  error("symunpack", "order_negative", 1, [&] { return args(six(), scalar(3e10)); }, negative_msg);
-  error("symunpack", "order_negative", 1, [&] { return args(six(), scalar<std::int8_t>(-3)); }, negative_msg);
+        kOrderNegative);
+  error("symunpack", "order_negative", 1, [&] { return args(six(), scalar(3e10)); }, kOrderNegative);
+  error("symunpack", "order_negative", 1, [&] { return args(six(), scalar<std::int8_t>(-3)); }, kOrderNegative);
   error("symunpack", "order_negative", 1, [&] { return args(six(), scalar<std::uint32_t>(2147483648u)); },
-        negative_msg);
+        kOrderNegative);
   error("symunpack", "order_negative", 1, [&] { return args(six(), scalar<std::int64_t>(0xFFFFFFFF)); },
-        negative_msg);
+        kOrderNegative);
   error("symunpack", "order_too_large", 1, [&] { return args(six(), scalar(46341.0)); }, kTooLarge);
   error("symunpack", "order_too_large", 1, [&] { return args(six(), scalar<std::uint16_t>(65535)); }, kTooLarge);
   error("symunpack", "order_too_large", 1, [&] { return args(six(), scalar<std::int32_t>(kIntMax)); }, kTooLarge);
-  error("symunpack", "too_short", 1, [&] { return args(six(), scalar(4.0)); }, short_msg);
-  error("symunpack", "too_short", 1, [] { return args(dbl({0, 0}), scalar(1.0)); }, short_msg);
-  error("symunpack", "too_short", 1, [] { return args(dbl({2, 0, 3}), scalar(1.0)); }, short_msg);
+  error("symunpack", "too_short", 1, [&] { return args(six(), scalar(4.0)); }, kTooShort);
+  error("symunpack", "too_short", 1, [] { return args(dbl({0, 0}), scalar(1.0)); }, kTooShort);
+  error("symunpack", "too_short", 1, [] { return args(dbl({2, 0, 3}), scalar(1.0)); }, kTooShort);
   error("symunpack", "too_short", 1, [] { return args(zeros(standin::kInt16, {1, 2}), scalar<std::int16_t>(2)); },
-        short_msg);
+        kTooShort);
   auto warn = [&](std::vector<int> dims, double n) {
     t.push_back({"symunpack", "length_warning", 1, [=] { return args(dbl(dims), scalar(n)); }, nullptr, kWarning});
   };
@@ -150,7 +141,7 @@ std::vector<Row> rows() {
 
   // A host that cannot hold the output: its error is caught with the rest.
   auto no_memory = [&](const char* plugin, std::function<Inputs()> in) {
-    t.push_back({plugin, "internal_error", 1, std::move(in), "Internal error", "", std::size_t{1} << 20});
+    t.push_back({plugin, "internal_error", 1, std::move(in), kInternal, "", std::size_t{1} << 20});
   };
   no_memory("sympack", [] { return args(dbl({0, 46340})); });
   no_memory("symunpack", [] { return args(dbl({80200, 1}), scalar(400.0)); });
