@@ -25,8 +25,23 @@ set(MEXPLUGINS_PLUGIN_SUFFIX .mexa64)
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld MEXPLUGINS_HAVE_LLD)
 
+# Puts a plug-in's help text, <name>/<name>.m, beside its built file in
+# `dir`, where a host's `help <name>` finds it; `target` depends on it.
+function(mexplugins_copy_help target name dir)
+  set(help ${PROJECT_SOURCE_DIR}/${name}/${name}.m)
+  if(NOT EXISTS ${help})
+    message(FATAL_ERROR "plug-in ${name} has no help text ${help}")
+  endif()
+  add_custom_command(OUTPUT ${dir}/${name}.m
+                     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${help} ${dir}/${name}.m
+                     DEPENDS ${help} VERBATIM)
+  add_custom_target(${target}_help DEPENDS ${dir}/${name}.m)
+  add_dependencies(${target} ${target}_help)
+endfunction()
+
 # add_plugin(name sources...): one host plug-in, <name>.mexa64 in the build
-# folder, exporting only the host's two entry points.
+# folder, exporting only the host's two entry points, with its help text
+# beside it; with MEXPLUGINS_OCTAVE also its Octave build (cmake/octave.cmake).
 function(add_plugin name)
   add_library(${name} SHARED ${ARGN} ${PROJECT_SOURCE_DIR}/frame/exports.cpp)
   mexplugins_flags(${name})
@@ -43,7 +58,11 @@ function(add_plugin name)
     ${MEXPLUGINS_NO_UNDEFINED} -Wl,--as-needed
     $<$<BOOL:${MEXPLUGINS_HAVE_LLD}>:-fuse-ld=lld>)
   target_link_libraries(${name} PRIVATE ${MEX_HOST_LIBRARIES})
+  mexplugins_copy_help(${name} ${name} ${PROJECT_BINARY_DIR})
   set_property(GLOBAL APPEND PROPERTY MEXPLUGINS_PLUGINS ${name})
+  if(MEXPLUGINS_OCTAVE)
+    add_octave_plugin(${name} ${ARGN})
+  endif()
 endfunction()
 
 # add_threaded_plugin(name sources...): a plug-in that fans its work out over
@@ -53,4 +72,7 @@ function(add_threaded_plugin name)
   find_package(Threads REQUIRED)
   target_link_libraries(${name} PRIVATE Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY MEXPLUGINS_THREADED_PLUGINS ${name})
+  if(MEXPLUGINS_OCTAVE)
+    octave_plugin_uses_threads(${name})
+  endif()
 endfunction()
