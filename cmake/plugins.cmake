@@ -55,7 +55,7 @@ function(add_plugin name)
     LINK_DEPENDS ${PROJECT_SOURCE_DIR}/frame/exports.map)
   target_link_options(${name} PRIVATE
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/exports.map
-    -Wl,--no-undefined -Wl,--as-needed
+    ${MEXPLUGINS_NO_UNDEFINED} -Wl,--as-needed
     $<$<BOOL:${MEXPLUGINS_HAVE_LLD}>:-fuse-ld=lld>)
   target_link_libraries(${name} PRIVATE ${MEX_HOST_LIBRARIES})
   mexplugins_copy_help(${name} ${name} ${PROJECT_BINARY_DIR})
@@ -71,6 +71,7 @@ function(add_threaded_plugin name)
   add_plugin(${name} ${ARGN} ${PROJECT_SOURCE_DIR}/frame/fanout.cpp ${PROJECT_SOURCE_DIR}/frame/memory.cpp)
   find_package(Threads REQUIRED)
   target_link_libraries(${name} PRIVATE Threads::Threads)
+  set_property(GLOBAL APPEND PROPERTY MEXPLUGINS_THREADED_PLUGINS ${name})
   if(MEXPLUGINS_OCTAVE)
     octave_plugin_uses_threads(${name})
   endif()
