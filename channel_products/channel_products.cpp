@@ -1,6 +1,8 @@
 // channel_products(X): at every pixel of an h-by-w-by-C double stack, the
 // product of each channel pair a <= b, pairs in packed order, as an
 // h-by-w-by-C(C+1)/2 stack. Further dimensions are further stacks.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "frame/fanout.hpp"
 #include "frame/gateway.hpp"
 #include "frame/memory.hpp"
+#include "frame/stream.hpp"
 
 namespace {
 
@@ -16,6 +19,11 @@ constexpr const char* kTooFewDimensions = "number of dimensions of input must be
 
 // Range cuts on whole 64-byte lines of doubles.
 constexpr std::int64_t kLineElements = 8;
+// A worker's range goes through the kernel in pieces whose input channels
+// fit the core's own cache together, so that each pair plane reads them from
+// there rather than from memory again.
+constexpr std::int64_t kPieceInputBytes = 256 * 1024;
+constexpr std::int64_t kMinPiece = 512;
 
 // The work description: written by the gateway before the workers start,
 // only read while they run.
@@ -28,7 +36,8 @@ std::int32_t numblock = 0;  // h-by-w-by-numchannel stacks one after the other; 
 
 // Worker k streams through the k-th contiguous quarter of all pixels (of all
 // stacks, in memory order), so no two workers share an output cache line and
-// each one is the first to touch its part of the fresh output.
+// each one is the first to touch its part of the fresh output. Large outputs
+// are written with streaming stores.
 frame::WorkerResult FRAME_WORKER_CALL creCorr(void* arg) {
   const std::int32_t k = frame::worker_id(arg);
   const std::int32_t blocks = numblock;
@@ -41,13 +50,18 @@ frame::WorkerResult FRAME_WORKER_CALL creCorr(void* arg) {
 
   const std::int64_t plane = std::int64_t{rows} * cols;
   const std::int64_t pairs = std::int64_t{c} * (c + 1) / 2;
+  const auto out_bytes = static_cast<std::size_t>(plane * pairs * blocks) * sizeof(double);
+  const bool stream = out_bytes >= frame::kStreamingBytes;
+  const std::int64_t fit = kPieceInputBytes / std::int64_t{sizeof(double)} / c;
+  const std::int64_t piece = std::max(kMinPiece, fit / kLineElements * kLineElements);
   const frame::Share share = frame::contiguous_share(k, plane * blocks, kLineElements);
   for (std::int64_t g = share.begin; g < share.end;) {
-    const std::int64_t block = g / plane;
-    const std::int64_t first = block * plane;
-    const std::int64_t last = share.end - first < plane ? share.end - first : plane;
-    channel_products::creCorrRange(in + first * c, out + first * pairs, rows, cols, c, g - first, last);
-    g = first + last;
+    const std::int64_t first = g / plane * plane;  // the stack that pixel g is in
+    const std::int64_t end = std::min(share.end - first, plane);
+    for (std::int64_t q = g - first; q < end; q += piece)
+      channel_products::creCorrRange(in + first * c, out + first * pairs, rows, cols, c, q,
+                                     std::min(q + piece, end), stream);
+    g = first + end;
   }
   return frame::kWorkerDone;
 }

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "frame/stream.hpp"
+
 namespace channel_products {
 
 // Row i of the stack: every column and pair plane of that row, nothing else.
@@ -29,21 +31,32 @@ inline void creCorrRow(const double* in, double* out, std::int32_t h, std::int32
 }
 
 // Pixels begin to end-1 of the plane (pixel q = i + h*j), in every pair plane:
-// one streaming pass over the range per plane, planes in packed order.
+// one streaming pass over the range per plane, planes in packed order. With
+// `stream`, the products go out through streaming stores, for outputs far
+// beyond the caches; the values are the same.
 inline void creCorrRange(const double* in, double* out, std::int32_t h, std::int32_t w,
-                         std::int32_t numchannel, std::int64_t begin, std::int64_t end) {
+                         std::int32_t numchannel, std::int64_t begin, std::int64_t end,
+                         bool stream = false) {
   const std::int64_t plane = std::int64_t{h} * w;
-  const std::int64_t n = end - begin;
   std::int64_t p = 0;
   for (std::int32_t a = 0; a < numchannel; ++a) {
-    const double* xa = in + plane * a + begin;
+    const double* xa = in + plane * a;
     for (std::int32_t b = a; b < numchannel; ++b) {
-      const double* xb = in + plane * b + begin;
-      double* y = out + plane * p + begin;
-      for (std::int64_t q = 0; q < n; ++q) y[q] = xb[q] * xa[q];
+      const double* xb = in + plane * b;
+      double* y = out + plane * p;
+      std::int64_t q = begin;
+      if (stream) {
+        if (q < end && !frame::stream_aligned(y + q)) {
+          y[q] = xb[q] * xa[q];
+          ++q;
+        }
+        for (; q + 2 <= end; q += 2) frame::stream_store2(y + q, xb[q] * xa[q], xb[q + 1] * xa[q + 1]);
+      }
+      for (; q < end; ++q) y[q] = xb[q] * xa[q];
       ++p;
     }
   }
+  if (stream) frame::stream_fence();
 }
 
 }  // namespace channel_products

@@ -14,7 +14,9 @@ namespace {
 
 using namespace testing_support;
 
-standin::CallResult products(const mxArray_tag* a, int nlhs = 1) { return call("channel_products", {a}, nlhs); }
+standin::CallResult products(const mxArray_tag* a, int nlhs = 1) {
+  return call("channel_products", {a}, nlhs);
+}
 
 std::int64_t product_of(const std::vector<int>& dims, std::size_t from) {
   std::int64_t n = 1;
@@ -41,8 +43,9 @@ TEST(ChannelProducts, MatchesThePlainLoopsBitForBit) {
   for (int h : {1, 2, 3, 5, 300})
     for (int w : {0, 1, 7})
       for (int c : {0, 1, 2, 3, 8}) shapes.push_back({h, w, c});
-  // Worker ranges that cut columns, and planes of many lines.
-  for (std::vector<int> d : {std::vector<int>{37, 53, 3}, {1001, 3, 2}, {4, 250}, {613, 1}})
+  // Worker ranges that cut columns, planes of many lines, ranges computed
+  // in several pieces.
+  for (std::vector<int> d : {std::vector<int>{37, 53, 3}, {1001, 3, 2}, {4, 250}, {613, 1}, {1001, 60, 8}})
     shapes.push_back(d);
   for (const std::vector<int>& dims : shapes) {
     SCOPED_TRACE(::testing::PrintToString(dims));
@@ -52,6 +55,17 @@ TEST(ChannelProducts, MatchesThePlainLoopsBitForBit) {
     ASSERT_FALSE(r.error) << *r.error;
     EXPECT_TRUE(same_bits(standin::values<double>(r.out()), run.expected));
   }
+}
+
+// An output well beyond the caches goes out through streaming stores; odd
+// plane sizes leave its planes at every alignment.
+TEST(ChannelProducts, LargeOutputsGiveTheSameBits) {
+  const std::vector<int> dims = {1023, 1025, 3};
+  const Products run = run_on(dims, 37);
+  standin::Array a = standin::make<double>(dims, run.in);
+  standin::CallResult r = products(a.get());
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_TRUE(same_bits(standin::values<double>(r.out()), run.expected));
 }
 
 TEST(ChannelProducts, OutputDimensionsCountPairsInTheThirdPlace) {
@@ -138,7 +152,8 @@ TEST(ChannelProducts, ComplexInputReadsTheRealPartsOnly) {
 }
 
 TEST(ChannelProducts, EveryStackOfAHigherDimensionalInputIsComputed) {
-  for (const std::vector<int>& dims : {std::vector<int>{5, 3, 2, 3}, {7, 5, 3, 4}, {3, 2, 2, 1, 3}, {1, 1, 2, 9}}) {
+  const std::vector<int> shapes[] = {{5, 3, 2, 3}, {7, 5, 3, 4}, {3, 2, 2, 1, 3}, {1, 1, 2, 9}};
+  for (const std::vector<int>& dims : shapes) {
     SCOPED_TRACE(::testing::PrintToString(dims));
     const Products run = run_on(dims, 29);
     standin::Array a = standin::make<double>(dims, run.in);

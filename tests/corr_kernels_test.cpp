@@ -27,6 +27,8 @@ struct Shape {
 // Shapes whose planes hold pixel counts both below and well above a line.
 const Shape kShapes[] = {{1, 1, 3}, {5, 7, 3}, {3, 11, 2}, {300, 1, 8}, {13, 9, 4}};
 
+// With plain and with streaming stores; odd plane sizes put the streaming
+// stores' alignment at every offset.
 TEST(CorrKernels, RangeWritesExactlyItsPixelsInEveryPlane) {
   for (const Shape& s : kShapes) {
     SCOPED_TRACE(::testing::Message() << s.h << "x" << s.w << "x" << s.c);
@@ -35,15 +37,18 @@ TEST(CorrKernels, RangeWritesExactlyItsPixelsInEveryPlane) {
     // Every cut, most of them mid-column.
     for (std::int64_t begin = 0; begin <= s.plane(); ++begin) {
       const std::int64_t end = std::min(s.plane(), begin + 1 + begin % 6);
-      std::vector<double> out(expected.size(), kUntouched);
-      channel_products::creCorrRange(in.data(), out.data(), s.h, s.w, s.c, begin, end);
-      for (std::int64_t p = 0; p < s.pairs(); ++p)
-        for (std::int64_t q = 0; q < s.plane(); ++q) {
-          const std::size_t at = static_cast<std::size_t>(q + s.plane() * p);
-          const double want = q >= begin && q < end ? expected[at] : kUntouched;
-          ASSERT_EQ(testing_support::double_bits(out[at]), testing_support::double_bits(want))
-              << "range " << begin << ".." << end << " plane " << p << " pixel " << q;
-        }
+      for (const bool stream : {false, true}) {
+        std::vector<double> out(expected.size(), kUntouched);
+        channel_products::creCorrRange(in.data(), out.data(), s.h, s.w, s.c, begin, end, stream);
+        for (std::int64_t p = 0; p < s.pairs(); ++p)
+          for (std::int64_t q = 0; q < s.plane(); ++q) {
+            const std::size_t at = static_cast<std::size_t>(q + s.plane() * p);
+            const double want = q >= begin && q < end ? expected[at] : kUntouched;
+            ASSERT_EQ(testing_support::double_bits(out[at]), testing_support::double_bits(want))
+                << "range " << begin << ".." << end << " plane " << p << " pixel " << q
+                << (stream ? " streaming" : "");
+          }
+      }
     }
   }
 }
@@ -76,10 +81,12 @@ TEST(CorrKernels, RowAndRangeAgreeBitForBitOnSpecials) {
   std::vector<double> in = random_doubles(static_cast<std::size_t>(s.plane() * s.c), 5);
   const double specials[][4] = {{nan1, 1, 2, 3}, {inf, 0.0, -inf, -0.0}, {-0.0, nan2, 0.0, inf}};
   for (std::size_t k = 0; k < 3; ++k)
-    for (std::int64_t ch = 0; ch < s.c; ++ch) in[k * 5 + static_cast<std::size_t>(s.plane() * ch)] = specials[k][ch];
+    for (std::int64_t ch = 0; ch < s.c; ++ch)
+      in[k * 5 + static_cast<std::size_t>(s.plane() * ch)] = specials[k][ch];
 
   std::vector<double> by_rows(static_cast<std::size_t>(s.plane() * s.pairs()));
-  for (std::int32_t i = 0; i < s.h; ++i) channel_products::creCorrRow(in.data(), by_rows.data(), s.h, s.w, s.c, i);
+  for (std::int32_t i = 0; i < s.h; ++i)
+    channel_products::creCorrRow(in.data(), by_rows.data(), s.h, s.w, s.c, i);
   std::vector<double> by_ranges(by_rows.size());
   for (std::int64_t begin = 0; begin < s.plane(); begin += 7)
     channel_products::creCorrRange(in.data(), by_ranges.data(), s.h, s.w, s.c, begin,
