@@ -24,18 +24,16 @@ std::int64_t product_of(const std::vector<int>& dims, std::size_t from) {
   return n;
 }
 
-// Random data in an array of these dimensions, with the expected result.
-struct Products {
-  std::vector<double> in;
-  std::vector<double> expected;
-};
-
-Products run_on(const std::vector<int>& dims, std::uint32_t seed) {
+// Random data of these dimensions through the plug-in, against the plain loops.
+void expect_plain_loops_result(const std::vector<int>& dims, std::uint32_t seed) {
+  SCOPED_TRACE(::testing::PrintToString(dims));
   const std::int64_t c = dims.size() > 2 ? dims[2] : 1;
-  Products r;
-  r.in = random_doubles(static_cast<std::size_t>(product_of(dims, 0)), seed);
-  r.expected = channel_products_reference(r.in, dims[0], dims[1], c, product_of(dims, 3));
-  return r;
+  const std::vector<double> in = random_doubles(static_cast<std::size_t>(product_of(dims, 0)), seed);
+  standin::Array a = standin::make<double>(dims, in);
+  standin::CallResult r = products(a.get());
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_TRUE(same_bits(standin::values<double>(r.out()),
+                        channel_products_reference(in, dims[0], dims[1], c, product_of(dims, 3))));
 }
 
 TEST(ChannelProducts, MatchesThePlainLoopsBitForBit) {
@@ -47,25 +45,13 @@ TEST(ChannelProducts, MatchesThePlainLoopsBitForBit) {
   // in several pieces.
   for (std::vector<int> d : {std::vector<int>{37, 53, 3}, {1001, 3, 2}, {4, 250}, {613, 1}, {1001, 60, 8}})
     shapes.push_back(d);
-  for (const std::vector<int>& dims : shapes) {
-    SCOPED_TRACE(::testing::PrintToString(dims));
-    const Products run = run_on(dims, 17);
-    standin::Array a = standin::make<double>(dims, run.in);
-    standin::CallResult r = products(a.get());
-    ASSERT_FALSE(r.error) << *r.error;
-    EXPECT_TRUE(same_bits(standin::values<double>(r.out()), run.expected));
-  }
+  for (const std::vector<int>& dims : shapes) expect_plain_loops_result(dims, 17);
 }
 
 // An output well beyond the caches goes out through streaming stores; odd
 // plane sizes leave its planes at every alignment.
 TEST(ChannelProducts, LargeOutputsGiveTheSameBits) {
-  const std::vector<int> dims = {1023, 1025, 3};
-  const Products run = run_on(dims, 37);
-  standin::Array a = standin::make<double>(dims, run.in);
-  standin::CallResult r = products(a.get());
-  ASSERT_FALSE(r.error) << *r.error;
-  EXPECT_TRUE(same_bits(standin::values<double>(r.out()), run.expected));
+  expect_plain_loops_result({1023, 1025, 3}, 37);
 }
 
 TEST(ChannelProducts, OutputDimensionsCountPairsInTheThirdPlace) {
@@ -153,14 +139,7 @@ TEST(ChannelProducts, ComplexInputReadsTheRealPartsOnly) {
 
 TEST(ChannelProducts, EveryStackOfAHigherDimensionalInputIsComputed) {
   const std::vector<int> shapes[] = {{5, 3, 2, 3}, {7, 5, 3, 4}, {3, 2, 2, 1, 3}, {1, 1, 2, 9}};
-  for (const std::vector<int>& dims : shapes) {
-    SCOPED_TRACE(::testing::PrintToString(dims));
-    const Products run = run_on(dims, 29);
-    standin::Array a = standin::make<double>(dims, run.in);
-    standin::CallResult r = products(a.get());
-    ASSERT_FALSE(r.error) << *r.error;
-    EXPECT_TRUE(same_bits(standin::values<double>(r.out()), run.expected));
-  }
+  for (const std::vector<int>& dims : shapes) expect_plain_loops_result(dims, 29);
 }
 
 TEST(ChannelProducts, ChecksComeInOrderAndLeaveNoOutput) {
