@@ -81,8 +81,8 @@ void products(mxArray** plhs, const mxArray* input) {
   if (count > INT32_MAX) frame::fail(frame::host::kTooLarge);
 
   auto* y = static_cast<double*>(frame::store_output(plhs, frame::host::create_double_array(out_dims)));
-  // No clearing: the workers write every element, and their writes are the
-  // first touch of the fresh block, each worker on its own pages.
+  // No clearing: the workers write every element, so their own writes are
+  // the first touch of the fresh block, shared out among them.
   frame::advise_huge_pages(y, static_cast<std::size_t>(count) * sizeof(double));
 
   X = x;
