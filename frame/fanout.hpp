@@ -40,7 +40,8 @@ void for_each_in_share(std::int32_t k, std::int32_t bound, F&& f) {
 // Worker k's part [begin, end) of the indices 0 to count-1, cut into four
 // contiguous ranges of near-equal length. Inner cuts fall on multiples of
 // `align` (1 or more; a cache line's worth of elements), so that two workers
-// streaming through neighbouring ranges do not write into the same line.
+// streaming through neighbouring ranges of a line-aligned array do not
+// write into the same line (elsewhere, at most the one line at each cut).
 struct Share {
   std::int64_t begin;
   std::int64_t end;
