@@ -202,10 +202,11 @@ int main(int argc, char** argv) {
     double t[5];
     std::printf("%-12s", s.name().c_str());
     for (int k = 0; k < 5; ++k) std::printf(" %18.2f", t[k] = reporter.best(columns[k] + ("/" + s.name())));
-    const auto ratio = [](double num, double den) { return num > 0 && den > 0 ? num / den : 0.0; };
-    std::printf("\n%-12s speed-up over the row split %.2fx (%.2fx without its clear); "
+    std::printf("\n");
+    if (t[0] <= 0 || t[1] <= 0 || t[2] <= 0 || t[3] <= 0 || t[4] <= 0) continue;  // filtered out
+    std::printf("%-12s speed-up over the row split %.2fx (%.2fx without its clear); "
                 "time over the limit %.2fx (%.2fx over the limit with huge pages)\n",
-                "", ratio(t[1], t[0]), ratio(t[2], t[0]), ratio(t[0], t[3]), ratio(t[0], t[4]));
+                "", t[1] / t[0], t[2] / t[0], t[0] / t[3], t[0] / t[4]);
   }
   return 0;
 }
