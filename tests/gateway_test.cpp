@@ -40,6 +40,8 @@ std::vector<GatewayCase> gateway_cases() {
                    }});
   cases.push_back({"summed_area_stack", 1, "Exactly one input arguments required.", 1, {6},
                    [](int cls) { return one(standin::make_array(cls, {2, 3, 2})); }});
+  cases.push_back({"channel_products", 1, "Exactly one input arguments required.", 1, {6},
+                   [](int cls) { return one(standin::make_array(cls, {2, 3, 2})); }});
   return cases;
 }
 
