@@ -36,9 +36,24 @@ else()
   check_linker_flag(CXX -fuse-ld=lld MEXPLUGINS_HAVE_LLD)
 endif()
 
+# Puts a plug-in's help text, <name>/<name>.m, beside its built file in
+# `dir`, where a host's `help <name>` finds it; `target` depends on it.
+function(mexplugins_copy_help target name dir)
+  set(help ${PROJECT_SOURCE_DIR}/${name}/${name}.m)
+  if(NOT EXISTS ${help})
+    message(FATAL_ERROR "plug-in ${name} has no help text ${help}")
+  endif()
+  add_custom_command(OUTPUT ${dir}/${name}.m
+                     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${help} ${dir}/${name}.m
+                     DEPENDS ${help} VERBATIM)
+  add_custom_target(${target}_help DEPENDS ${dir}/${name}.m)
+  add_dependencies(${target} ${target}_help)
+endfunction()
+
 # add_plugin(name sources...): one host plug-in, <name>.mexa64 (Windows:
 # <name>.mexw64) in the build folder, exporting only the host's two entry
-# points.
+# points, with its help text beside it; with MEXPLUGINS_OCTAVE also its
+# Octave build (cmake/octave.cmake).
 function(add_plugin name)
   add_library(${name} SHARED ${ARGN} ${PROJECT_SOURCE_DIR}/frame/exports.cpp)
   mexplugins_flags(${name})
@@ -59,20 +74,43 @@ function(add_plugin name)
     set_property(TARGET ${name} PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/frame/exports.map)
     target_link_options(${name} PRIVATE
       -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/exports.map
-      -Wl,--no-undefined -Wl,--as-needed
+      ${MEXPLUGINS_NO_UNDEFINED} -Wl,--as-needed
       $<$<BOOL:${MEXPLUGINS_HAVE_LLD}>:-fuse-ld=lld>)
   endif()
   target_link_libraries(${name} PRIVATE ${MEX_HOST_LIBRARIES})
+  mexplugins_copy_help(${name} ${name} ${PROJECT_BINARY_DIR})
   set_property(GLOBAL APPEND PROPERTY MEXPLUGINS_PLUGINS ${name})
+  if(MEXPLUGINS_OCTAVE)
+    add_octave_plugin(${name} ${ARGN})
+  endif()
+endfunction()
+
+# The platform's threads for the fan-out: libpthread; on Windows the C
+# runtime and the system, which every binary links anyway.
+function(mexplugins_link_threads target scope)
+  if(NOT WIN32)
+    find_package(Threads REQUIRED)
+    target_link_libraries(${target} ${scope} Threads::Threads)
+  endif()
 endfunction()
 
 # add_threaded_plugin(name sources...): a plug-in that fans its work out over
 # four worker threads.
 function(add_threaded_plugin name)
   add_plugin(${name} ${ARGN} ${PROJECT_SOURCE_DIR}/frame/fanout.cpp ${PROJECT_SOURCE_DIR}/frame/memory.cpp)
-  # Windows threads come from the C runtime and the system, linked anyway.
-  if(NOT WIN32)
-    find_package(Threads REQUIRED)
-    target_link_libraries(${name} PRIVATE Threads::Threads)
+  mexplugins_link_threads(${name} PRIVATE)
+  set_property(GLOBAL APPEND PROPERTY MEXPLUGINS_THREADED_PLUGINS ${name})
+  if(MEXPLUGINS_OCTAVE)
+    octave_plugin_uses_threads(${name})
   endif()
+endfunction()
+
+# add_threaded_library(name sources...): a threaded plug-in's sources as a
+# static library, for test and benchmark programs that run its workers
+# in-process (the fan-out's seam, warm outputs). The host symbols are
+# resolved by the program that links it.
+function(add_threaded_library name)
+  add_library(${name} STATIC ${ARGN} ${PROJECT_SOURCE_DIR}/frame/fanout.cpp ${PROJECT_SOURCE_DIR}/frame/memory.cpp)
+  mexplugins_flags(${name})
+  mexplugins_link_threads(${name} PUBLIC)
 endfunction()

@@ -37,6 +37,28 @@ void for_each_in_share(std::int32_t k, std::int32_t bound, F&& f) {
   for (std::int64_t i = k - 1; i < bound; i += kWorkers) f(static_cast<std::int32_t>(i));
 }
 
+// Worker k's part [begin, end) of the indices 0 to count-1, cut into four
+// contiguous ranges of near-equal length. Inner cuts fall on multiples of
+// `align` (1 or more; a cache line's worth of elements), so that two workers
+// streaming through neighbouring ranges of a line-aligned array do not
+// write into the same line (elsewhere, at most the one line at each cut).
+struct Share {
+  std::int64_t begin;
+  std::int64_t end;
+};
+
+inline Share contiguous_share(std::int32_t k, std::int64_t count, std::int64_t align) {
+  const auto cut = [&](std::int64_t j) -> std::int64_t {
+    if (j <= 0) return 0;
+    if (j >= kWorkers) return count;
+    // floor(count * j / kWorkers) without forming the product
+    const std::int64_t at = count / kWorkers * j + count % kWorkers * j / kWorkers;
+    return at / align * align;
+  };
+  if (k < 1 || k > kWorkers || count <= 0) return {0, 0};
+  return {cut(k - 1), cut(k)};
+}
+
 namespace fanout_seam {
 // Tests set this to refuse the start of chosen workers' threads.
 extern bool (*refuse_start)(std::int32_t id);

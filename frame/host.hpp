@@ -68,13 +68,19 @@ inline std::int32_t size32(Size s) {
   return static_cast<std::int32_t>(s);
 }
 
-inline int class_id(const mxArray* a) { return static_cast<int>(mxGetClassID(a)); }
 inline std::int32_t rows(const mxArray* a) { return size32(mxGetM(a)); }
 inline std::int32_t cols(const mxArray* a) { return size32(mxGetN(a)); }
 
 #if defined(FRAME_HOST_OCTAVE)
-// Octave's mxGetPr insists on double arrays; mxGetData gives the same real
-// block for every class.
+// A sparse array reports its element class but its data block holds only the
+// nonzeros, so reading it as a dense block would run past its end: it counts
+// as a class no plug-in accepts.
+inline int class_id(const mxArray* a) {
+  return mxIsSparse(a) ? static_cast<int>(mxUNKNOWN_CLASS) : static_cast<int>(mxGetClassID(a));
+}
+
+// Octave documents mxGetPr for double arrays only; mxGetData is its accessor
+// of the same real block for every class.
 inline void* data(const mxArray* a) { return mxGetData(a); }
 
 inline std::vector<std::int32_t> dims(const mxArray* a) {
@@ -96,6 +102,8 @@ inline mxArray* create_double_array(const std::vector<std::int32_t>& d) {
   return mxCreateNumericArray(static_cast<mwSize>(wide.size()), wide.data(), mxDOUBLE_CLASS, mxREAL);
 }
 #else
+inline int class_id(const mxArray* a) { return static_cast<int>(mxGetClassID(a)); }
+
 inline void* data(const mxArray* a) { return mxGetPr(a); }
 
 inline std::vector<std::int32_t> dims(const mxArray* a) {

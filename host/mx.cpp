@@ -21,6 +21,7 @@ namespace {
 struct HostState {
   std::mutex mutex;  // only guards the record against a misbehaving plug-in
   bool in_call = false;
+  std::size_t memory_limit = 0;
   std::thread::id entry;
   detail::CallRecord record;
 };
@@ -32,10 +33,12 @@ HostState& state() {
 
 [[noreturn]] void raise(const char* message) { throw HostError{message}; }
 
+// A zero anywhere empties the array, however large the dimensions before it.
 std::int64_t count_of(const std::vector<int>& dims) {
+  for (int d : dims)
+    if (d == 0) return 0;
   std::int64_t n = 1;
   for (int d : dims) {
-    if (d == 0) return 0;
     if (n > INT64_MAX / d) return -1;
     n *= d;
   }
@@ -48,6 +51,9 @@ mxArray_tag* allocate(int cls, std::vector<int> dims, bool complex) {
   const std::size_t width = element_width(cls);
   const std::int64_t n = count_of(dims);
   if (n < 0 || (width != 0 && static_cast<std::uint64_t>(n) > SIZE_MAX / 2 / width))
+    raise("host: out of memory");
+  const std::size_t limit = state().memory_limit;
+  if (limit != 0 && static_cast<std::size_t>(n) * width > limit / (complex ? 2 : 1))
     raise("host: out of memory");
   auto* a = new mxArray_tag;
   a->cls = cls;
@@ -96,6 +102,8 @@ void destroy_array(mxArray_tag* a) {
   std::free(a->im);
   delete a;
 }
+
+void set_memory_limit(std::size_t bytes) { state().memory_limit = bytes; }
 
 Array make_array(int cls, const std::vector<int>& dims, bool complex) {
   return Array(allocate(cls, dims, complex));

@@ -47,6 +47,12 @@ STANDIN_MX_API std::size_t element_width(int cls);  // 0 for a non-numeric class
 // plug-ins can be fed classes they must refuse. Dimensions are kept as given.
 STANDIN_MX_API Array make_array(int cls, const std::vector<int>& dims, bool complex = false);
 
+// Makes the host one that is short of memory: creating an array of more than
+// `bytes` (both blocks of a complex one together) fails with the host's
+// out-of-memory error. 0 lifts the limit. Lets fuzzers meet huge outputs
+// without the machine having to hold them.
+STANDIN_MX_API void set_memory_limit(std::size_t bytes);
+
 STANDIN_MX_API int class_of(const mxArray_tag* a);
 STANDIN_MX_API std::vector<int> dims_of(const mxArray_tag* a);
 STANDIN_MX_API std::int64_t numel(const mxArray_tag* a);

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Installs what is missing, builds the plug-ins and runs the demo.
+# Installs what is missing, builds the plug-ins for Octave and runs the demo:
+# covariance descriptors of image regions, checked against a direct computation.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/setup.sh base
-cmake -S . -B build
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)"
-build/examples/pack_roundtrip build
+scripts/setup.sh base octave
+cmake -S . -B build-octave -DMEXPLUGINS_OCTAVE=ON -DMEXPLUGINS_TESTS=OFF
+cmake --build build-octave -j "$(nproc 2>/dev/null || echo 2)"
+exec octave-cli --no-history --no-init-file --path build-octave/octave examples/region_covariance.m

@@ -3,8 +3,10 @@
 # runs every test: one stage per platform or tool, each its own script.
 set -eu
 cd "$(dirname "$0")/.."
-for stage in linux windows; do
+for stage in linux windows sanitizers octave fuzz; do
   echo "=== stage: $stage"
+  start=$(date +%s)
   scripts/stages/$stage.sh
+  echo "=== stage $stage passed in $(($(date +%s) - start)) s"
 done
 echo "=== all stages passed"

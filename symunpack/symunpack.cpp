@@ -24,6 +24,12 @@ std::int32_t read_order(const mxArray* a) {
   return n;
 }
 
+// Hosts report at least two dimensions; a missing one is the singleton it
+// stands for, which keeps the length test off the end of the vector.
+std::int32_t dim_or_one(const std::vector<std::int32_t>& dims, std::size_t i) {
+  return i < dims.size() ? dims[i] : 1;
+}
+
 template <class T>
 void unpack(mxArray** plhs, const mxArray* v, const mxArray* order) {
   const std::int32_t n = read_order(order);
@@ -38,7 +44,8 @@ void unpack(mxArray** plhs, const mxArray* v, const mxArray* order) {
       frame::store_output(plhs, frame::host::create_matrix(n, n, frame::element_class<T>::id)));
   frame::zero_fill(out, std::int64_t{n} * n, sizeof(T));
   const std::int32_t s = symunpack::unpack_symmetric(packed, n, out);
-  if (symunpack::packed_length_mismatch(dims.at(0), dims.at(1), s)) frame::host::print(kLengthWarning);
+  if (symunpack::packed_length_mismatch(dim_or_one(dims, 0), dim_or_one(dims, 1), s))
+    frame::host::print(kLengthWarning);
 }
 
 }  // namespace

@@ -1,7 +1,14 @@
 #!/bin/sh
 # Each plug-in exports exactly the host's two entry points under the MEX
 # version node, and needs no libraries but the host's and the C/C++ runtime.
+#   check_exports.sh [--sanitized] plug-in-file...
+# --sanitized also allows the sanitizer runtimes a sanitized build links.
 set -eu
+runtimes='stdc\+\+|m|gcc_s|c|pthread'
+if [ "${1:-}" = "--sanitized" ]; then
+  runtimes="$runtimes|asan|ubsan|tsan"
+  shift
+fi
 status=0
 for f in "$@"; do
   # The version node's own absolute symbol (GNU ld adds one) is not an export.
@@ -10,7 +17,7 @@ for f in "$@"; do
     echo "$f: unexpected exports: $syms"; status=1
   fi
   needed=$(readelf -d "$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' \
-           | grep -v -E '^lib(stdc\+\+\.so|m\.so|gcc_s\.so|c\.so|pthread\.so)' | sort | tr '\n' ' ')
+           | grep -v -E "^lib($runtimes)\.so" | sort | tr '\n' ' ')
   if [ "$needed" != "libmex.so libmx.so " ]; then
     echo "$f: unexpected host libraries: $needed"; status=1
   fi

@@ -38,6 +38,10 @@ std::vector<GatewayCase> gateway_cases() {
                      v.push_back(standin::scalar(2.0));
                      return v;
                    }});
+  cases.push_back({"summed_area_stack", 1, "Exactly one input arguments required.", 1, {6},
+                   [](int cls) { return one(standin::make_array(cls, {2, 3, 2})); }});
+  cases.push_back({"channel_products", 1, "Exactly one input arguments required.", 1, {6},
+                   [](int cls) { return one(standin::make_array(cls, {2, 3, 2})); }});
   return cases;
 }
 

@@ -42,6 +42,9 @@ TEST(Symunpack, WarnsOnceForRowsAndColumnsOfTheWrongLength) {
       {{7, 1}, 3, true},  {{1, 7}, 3, true},  {{1, 1}, 1, false}, {{1, 1}, 0, true},
       {{3, 1}, 0, true},  {{0, 0}, 0, false}, {{0, 1}, 0, false}, {{1, 0}, 0, false},
       {{2, 4}, 3, false}, {{1, 1, 5}, 1, false}, {{1, 2, 3}, 3, true},
+      // Fewer than two dimensions, which only a stand-in host reports: the
+      // missing ones are singletons.
+      {{7}, 3, true},     {{6}, 3, false},    {{}, 1, false},     {{}, 0, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::PrintToString(k.dims) + " n=" + std::to_string(k.order));

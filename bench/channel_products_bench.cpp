@@ -1,0 +1,212 @@
+// channel_products on large stacks: the whole call through the stand-in host
+// (fresh, unmapped output included), against
+//  - the interleaved-row split (worker k takes rows k-1, k+3, ...) that the
+//    contiguous ranges replaced, kept here only as the reference: with the
+//    full clear of the output on the calling thread it ran with, and without;
+//  - the memory limit: four threads reading the same input bytes and writing
+//    the same output bytes with plain loops into a fresh block, with and
+//    without huge-page advice.
+// Prints the speed-up over the row split and the time over each limit. Best
+// runs count: other work on the machine only ever slows a run down.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "channel_products/corr_kernels.hpp"
+#include "frame/fanout.hpp"
+#include "frame/memory.hpp"
+#include "host/standin.hpp"
+
+namespace {
+
+struct Shape {
+  int h, w, c;
+  std::int64_t pixels() const { return std::int64_t{h} * w; }
+  int pairs() const { return c * (c + 1) / 2; }
+  std::string name() const { return std::to_string(h) + "x" + std::to_string(w) + "x" + std::to_string(c); }
+};
+
+const Shape kShapes[] = {{1024, 1024, 5}, {2000, 2000, 3}};
+
+const standin::Plugin& plugin() {
+  static const standin::Plugin p(std::string(MEXPLUGINS_PLUGIN_DIR) + "/channel_products" +
+                                 MEXPLUGINS_PLUGIN_SUFFIX);
+  return p;
+}
+
+// Values in [0.5, 2), so that no product is subnormal.
+const standin::Array& input(const Shape& s) {
+  static std::map<std::string, standin::Array> inputs;
+  auto it = inputs.find(s.name());
+  if (it != inputs.end()) return it->second;
+  standin::Array a = standin::make_array(standin::kDouble, {s.h, s.w, s.c});
+  auto* x = static_cast<double*>(standin::real_data(a.get()));
+  std::mt19937_64 gen(7);
+  std::uniform_real_distribution<double> u(0.5, 2.0);
+  for (std::int64_t k = 0; k < s.pixels() * s.c; ++k) x[k] = u(gen);
+  return inputs.emplace(s.name(), std::move(a)).first->second;
+}
+
+// Created as the host creates a plug-in's output: fresh and unmapped.
+standin::Array fresh_output(const Shape& s) {
+  return standin::make_array(standin::kDouble, {s.h, s.w, s.pairs()});
+}
+
+// What the four workers of the reference and of the limit read.
+const double* bX = nullptr;
+double* bY = nullptr;
+std::int32_t bh = 0, bw = 0, bc = 0;
+std::int64_t in_count = 0, out_count = 0;
+std::uint64_t sink[frame::kWorkers];
+
+frame::WorkerResult FRAME_WORKER_CALL interleaved_rows(void* arg) {
+  frame::for_each_in_share(frame::worker_id(arg), bh, [](std::int32_t i) {
+    channel_products::creCorrRow(bX, bY, bh, bw, bc, i);
+  });
+  return frame::kWorkerDone;
+}
+
+frame::WorkerResult FRAME_WORKER_CALL stream_limit(void* arg) {
+  const std::int32_t k = frame::worker_id(arg);
+  const frame::Share in = frame::contiguous_share(k, in_count, 8);
+  const frame::Share out = frame::contiguous_share(k, out_count, 8);
+  std::uint64_t sum = 0;
+  const auto* words = reinterpret_cast<const std::uint64_t*>(bX);
+  for (std::int64_t q = in.begin; q < in.end; ++q) sum += words[q];
+  for (std::int64_t q = out.begin; q < out.end; ++q) bY[q] = 1.0;
+  sink[k - 1] = sum;
+  return frame::kWorkerDone;
+}
+
+void set_work(const Shape& s, const mxArray_tag* in, mxArray_tag* out) {
+  bX = static_cast<const double*>(standin::real_data(in));
+  bY = static_cast<double*>(standin::real_data(out));
+  bh = s.h;
+  bw = s.w;
+  bc = s.c;
+  in_count = s.pixels() * s.c;
+  out_count = s.pixels() * s.pairs();
+}
+
+void plugin_call(benchmark::State& state, Shape s) {
+  const std::vector<const mxArray_tag*> in = {input(s).get()};
+  for (auto _ : state) {
+    standin::CallResult r = plugin().call(1, in, /*check_inputs=*/false);
+    state.PauseTiming();
+    if (r.error) state.SkipWithError(r.error->c_str());
+    r.outputs.clear();  // the host's to free, not the call's
+    state.ResumeTiming();
+  }
+}
+
+// `clear`: the output is cleared on the calling thread first, as the split
+// was first run; without it, the workers' writes are the first touch and the
+// output gets the same huge-page advice as the plug-in's, so only the split
+// differs.
+void row_split(benchmark::State& state, Shape s, bool clear) {
+  for (auto _ : state) {
+    standin::Array out = fresh_output(s);
+    set_work(s, input(s).get(), out.get());
+    const std::size_t bytes = static_cast<std::size_t>(out_count) * sizeof(double);
+    if (clear) {
+      std::memset(bY, 0, bytes);
+    } else {
+      frame::advise_huge_pages(bY, bytes);
+    }
+    frame::runWorkers(interleaved_rows);
+    state.PauseTiming();
+    out.reset();
+    state.ResumeTiming();
+  }
+}
+
+void limit(benchmark::State& state, Shape s, bool huge_pages) {
+  for (auto _ : state) {
+    standin::Array out = fresh_output(s);
+    set_work(s, input(s).get(), out.get());
+    if (huge_pages) frame::advise_huge_pages(bY, static_cast<std::size_t>(out_count) * sizeof(double));
+    frame::runWorkers(stream_limit);
+    state.PauseTiming();
+    out.reset();
+    state.ResumeTiming();
+  }
+}
+
+// Keeps the best time of each benchmark over its repetitions, since other
+// work on the machine only ever slows a run down.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(OO_None) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      const std::string& name = r.run_name.function_name;
+      const double t = r.GetAdjustedRealTime();
+      if (best_.count(name) == 0 || t < best_[name]) best_[name] = t;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double best(const std::string& name) const {
+    auto it = best_.find(name);
+    return it == best_.end() ? 0.0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> best_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  plugin();  // loading is no part of a call
+  for (const Shape& s : kShapes) {
+    input(s);
+    const auto named = [&](const char* what) { return std::string(what) + "/" + s.name(); };
+    // The work runs on other threads: only wall time tells.
+    for (auto* b : {benchmark::RegisterBenchmark(named("plugin").c_str(), plugin_call, s),
+                    benchmark::RegisterBenchmark(named("row_split").c_str(), row_split, s, true),
+                    benchmark::RegisterBenchmark(named("row_split_no_clear").c_str(), row_split, s, false),
+                    benchmark::RegisterBenchmark(named("limit").c_str(), limit, s, false),
+                    benchmark::RegisterBenchmark(named("limit_huge_pages").c_str(), limit, s, true)})
+      b->UseRealTime()->Unit(benchmark::kMillisecond);
+  }
+  // Other work on the machine comes and goes: repetitions in random order
+  // spread it over all benchmarks alike. Given flags come later and win.
+  std::vector<char*> args = {argv[0]};
+  char repetitions[] = "--benchmark_repetitions=5";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  char min_time[] = "--benchmark_min_time=0.2";
+  args.insert(args.end(), {repetitions, interleave, min_time});
+  args.insert(args.end(), argv + 1, argv + argc);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  std::printf("\nchannel_products, four workers, %u hardware threads; best run of each, ms:\n",
+              std::thread::hardware_concurrency());
+  const char* columns[] = {"plugin", "row_split", "row_split_no_clear", "limit", "limit_huge_pages"};
+  std::printf("%-12s", "shape");
+  for (const char* c : columns) std::printf(" %18s", c);
+  std::printf("\n");
+  for (const Shape& s : kShapes) {
+    double t[5];
+    std::printf("%-12s", s.name().c_str());
+    for (int k = 0; k < 5; ++k) std::printf(" %18.2f", t[k] = reporter.best(columns[k] + ("/" + s.name())));
+    std::printf("\n");
+    if (t[0] <= 0 || t[1] <= 0 || t[2] <= 0 || t[3] <= 0 || t[4] <= 0) continue;  // filtered out
+    std::printf("%-12s speed-up over the row split %.2fx (%.2fx without its clear); "
+                "time over the limit %.2fx (%.2fx over the limit with huge pages)\n",
+                "", t[1] / t[0], t[2] / t[0], t[0] / t[3], t[0] / t[4]);
+  }
+  return 0;
+}

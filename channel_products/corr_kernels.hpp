@@ -1,0 +1,62 @@
+// Channel products on plain arrays: for every pixel of an h-by-w-by-numchannel
+// double stack (column-major), the product of each channel pair a <= b, in
+// packed order, into plane p of an h-by-w-by-numchannel(numchannel+1)/2 stack.
+// Each output element is the one multiplication in[b] * in[a], so any split of
+// the work gives the same bits.
+//
+// Offsets are formed in 64 bits: the gateway keeps every index within 32 bits,
+// but the kernels stay safe for any caller.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/stream.hpp"
+
+namespace channel_products {
+
+// Row i of the stack: every column and pair plane of that row, nothing else.
+inline void creCorrRow(const double* in, double* out, std::int32_t h, std::int32_t w,
+                       std::int32_t numchannel, std::int32_t i) {
+  const std::int64_t plane = std::int64_t{h} * w;
+  for (std::int32_t j = 0; j < w; ++j) {
+    const std::int64_t pixel = i + std::int64_t{h} * j;
+    std::int64_t p = 0;
+    for (std::int32_t a = 0; a < numchannel; ++a) {
+      for (std::int32_t b = a; b < numchannel; ++b) {
+        out[pixel + plane * p] = in[pixel + plane * b] * in[pixel + plane * a];
+        ++p;
+      }
+    }
+  }
+}
+
+// Pixels begin to end-1 of the plane (pixel q = i + h*j), in every pair plane:
+// one streaming pass over the range per plane, planes in packed order. With
+// `stream`, the products go out through streaming stores, for outputs far
+// beyond the caches; the values are the same.
+inline void creCorrRange(const double* in, double* out, std::int32_t h, std::int32_t w,
+                         std::int32_t numchannel, std::int64_t begin, std::int64_t end,
+                         bool stream = false) {
+  const std::int64_t plane = std::int64_t{h} * w;
+  std::int64_t p = 0;
+  for (std::int32_t a = 0; a < numchannel; ++a) {
+    const double* xa = in + plane * a;
+    for (std::int32_t b = a; b < numchannel; ++b) {
+      const double* xb = in + plane * b;
+      double* y = out + plane * p;
+      std::int64_t q = begin;
+      if (stream) {
+        if (q < end && !frame::stream_aligned(y + q)) {
+          y[q] = xb[q] * xa[q];
+          ++q;
+        }
+        for (; q + 2 <= end; q += 2) frame::stream_store2(y + q, xb[q] * xa[q], xb[q + 1] * xa[q + 1]);
+      }
+      for (; q < end; ++q) y[q] = xb[q] * xa[q];
+      ++p;
+    }
+  }
+  if (stream) frame::stream_fence();
+}
+
+}  // namespace channel_products

@@ -1,0 +1,101 @@
+## channel_products as an Octave user sees it.
+
+%!function P = products_reference (X)
+%!  ## One multiplication per element, pairs a <= b in packed order, the
+%!  ## channel-b value on the left.
+%!  sz = size (X);
+%!  h = sz(1);
+%!  w = sz(2);
+%!  c = size (X, 3);
+%!  blocks = prod (sz(4:end));
+%!  P = zeros (h, w, c * (c + 1) / 2, blocks);
+%!  X = reshape (X, h, w, c, blocks);
+%!  p = 0;
+%!  for a = 1:c
+%!    for b = a:c
+%!      p++;
+%!      P(:, :, p, :) = X(:, :, b, :) .* X(:, :, a, :);
+%!    end
+%!  end
+%!  P = reshape (P, [h, w, c * (c + 1) / 2, sz(4:end)]);
+%!endfunction
+
+%!function X = random_stack (sz)
+%!  X = (rand (sz) - 0.5) .* 10 .^ randi ([-6 6], sz);
+%!endfunction
+
+%!assert (squeeze (channel_products (reshape ([2 3 5], 1, 1, 3)))', [4 6 10 9 15 25])
+
+%!test <bit for bit one multiplication per element, on a table of shapes>
+%! shapes = {[1 1], [1 7 3], [2 5 2], [3 4 8], [5 3 3], [317 29 3], [64 65 5], ...
+%!           [1 1 1], [9 1 2], [4 5 3 2]};
+%! for k = 1:numel (shapes)
+%!   X = random_stack (shapes{k});
+%!   assert_same_bits (channel_products (X), products_reference (X));
+%! end
+
+%!test <a two-dimensional input is one channel: its squares>
+%! X = random_stack ([2 3]);
+%! assert_same_bits (channel_products (X), X .* X);
+
+%!test <pair planes in the order sympack packs, read back by symunpack>
+%! x = [2; -3; 5; 7];
+%! P = channel_products (reshape (x, 1, 1, 4));
+%! assert (symunpack (squeeze (P), 4), x * x');
+%! X = random_stack ([3 4 2]);
+%! P = channel_products (X);
+%! assert_same_bits (P(:, :, 1), X(:, :, 1) .* X(:, :, 1));
+%! assert_same_bits (P(:, :, 2), X(:, :, 2) .* X(:, :, 1));
+%! assert_same_bits (P(:, :, 3), X(:, :, 2) .* X(:, :, 2));
+
+%!test <NaN, infinity times zero, negative zero squared>
+%! P = channel_products (cat (3, [NaN 1 -0], [2 Inf 3]));
+%! assert_same_bits (P(:, :, 1), [NaN 1 0]);
+%! assert_same_bits (P(:, :, 2), [NaN Inf -0]);
+%! assert_same_bits (P(:, :, 3), [4 Inf 9]);
+%! P = channel_products (cat (3, 0, Inf));
+%! assert (isnan (P(2)));
+
+%!test <empty and degenerate shapes>
+%! assert_same_bits (channel_products (zeros (4, 5, 0)), zeros (4, 5, 0));
+%! assert_same_bits (channel_products (zeros (0, 5, 3)), zeros (0, 5, 6));
+%! assert_same_bits (channel_products (zeros (4, 0, 2)), zeros (4, 0, 3));
+%! assert_same_bits (channel_products (zeros (0, 0)), zeros (0, 0));
+%! assert (channel_products (-3), 9);
+
+%!test <more than three dimensions: every block, none dropped>
+%! X = random_stack ([3 4 3 2]);
+%! P = channel_products (X);
+%! assert (size (P), [3 4 6 2]);
+%! assert_same_bits (P, products_reference (X));
+
+%!test <a complex stack gives the products of its real part>
+%! X = random_stack ([4 3 3]);
+%! P = channel_products (complex (X, ones (size (X))));
+%! assert (isreal (P));
+%! assert_same_bits (P, channel_products (X));
+
+%!test <no output requested: the result is ans>
+%! channel_products (cat (3, 2, 3));
+%! assert (squeeze (ans), [4; 6; 9]);
+
+%!test <help text>
+%! text = evalc ("help channel_products");
+%! assert (! isempty (strfind (text, "P = CHANNEL_PRODUCTS(X)")));
+%! assert (! isempty (strfind (text, "See also SUMMED_AREA_STACK, SYMPACK, SYMUNPACK.")));
+
+%!error <^channel_products: Exactly one input arguments required\.$> channel_products ()
+%!error <^channel_products: Exactly one input arguments required\.$> channel_products (1, 2)
+%!error <^channel_products: Exactly one input arguments required\.$> channel_products (single (1), 2)
+%!error <^channel_products: Too many output arguments\.$> [a, b] = channel_products (1)
+%!error <^channel_products: Too many output arguments\.$> [a, b] = channel_products (single (1))
+%!error <^channel_products: sorry class not supported!$> channel_products (single (1))
+%!error <^channel_products: sorry class not supported!$> channel_products (int32 ([1 2]))
+%!error <^channel_products: sorry class not supported!$> channel_products (uint8 (ones (2, 2, 3)))
+%!error <^channel_products: sorry class not supported!$> channel_products (true (2))
+%!error <^channel_products: sorry class not supported!$> channel_products ("ab")
+%!error <^channel_products: sorry class not supported!$> channel_products ({1})
+%!error <^channel_products: sorry class not supported!$> channel_products (sparse (eye (3)))
+%!error <^channel_products: Input is too large\.$> channel_products (zeros (1, 1, 65536))
+%!error <^channel_products: Input is too large\.$> channel_products (zeros (2^31, 0))
+%!error <^channel_products: Input is too large\.$> channel_products (zeros (3, 1, 46340))

@@ -1,0 +1,10 @@
+#!/bin/sh
+# The Octave builds of the plug-ins, the test suite run in Octave itself and
+# the install test of the Octave package.
+set -eu
+cd "$(dirname "$0")/../.."
+scripts/setup.sh base octave
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build-octave -DMEXPLUGINS_WERROR=ON -DMEXPLUGINS_OCTAVE=ON -DMEXPLUGINS_TESTS=OFF
+cmake --build build-octave -j "$jobs"
+ctest --test-dir build-octave --output-on-failure -j "$jobs" -L octave

@@ -1,0 +1,125 @@
+// The summed-area table of one plane, on plain arrays.
+//
+// Every cell is computed by exactly the operations of the literal rule, in
+// their order:
+//   out(1,1)   = in(0,0)
+//   out(1,c+1) = out(1,c) + in(0,c)
+//   out(r+1,1) = in(r,0) + out(r,1)
+//   out(r+1,c+1) = ((out(r+1,c) + out(r,c+1)) + in(r,c)) - out(r,c)
+// Only the order in which cells are visited differs from a row-by-row walk:
+// the plane is column-major, so the kernel walks strips of columns down the
+// rows, each column of a strip one row behind the one on its left. The cells
+// of one such anti-diagonal do not depend on each other, which keeps several
+// addition chains in flight, and the left and upper neighbours come from
+// registers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace summed_area_stack {
+
+namespace detail {
+
+// Columns per strip: enough independent chains to hide the latency of the
+// three dependent operations of a cell, few enough to stay in registers.
+inline constexpr std::int32_t kStrip = 8;
+// How far ahead, in rows, a column's data is fetched.
+inline constexpr std::ptrdiff_t kPrefetch = 64;
+
+// One cell of output column c >= 2 from its neighbours in memory.
+inline void cell(const double* in, std::ptrdiff_t h, std::ptrdiff_t ld, double* out, std::ptrdiff_t r,
+                 std::ptrdiff_t c) {
+  double* o = out + c * ld + r;
+  const double x = in[(c - 1) * h + (r - 1)];
+  if (r == 1)
+    *o = o[-ld] + x;
+  else
+    *o = ((o[-ld] + o[-1]) + x) - o[-ld - 1];
+}
+
+// Strip of S output columns from c0 (>= 2) on; column c0 - 1 is complete.
+// Column c0 + k computes row t - k + 1 at step t.
+template <std::int32_t S>
+void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0) {
+  const std::ptrdiff_t ld = h + 1;
+  // Steps whose anti-diagonal is not full, or touches row 1, go through memory.
+  auto partial = [&](std::ptrdiff_t t) {
+    for (std::ptrdiff_t k = 0; k < S; ++k) {
+      const std::ptrdiff_t r = t - k + 1;
+      if (r >= 1 && r <= h) cell(in, h, ld, out, r, c0 + k);
+    }
+  };
+  // Steps S to h-1 are full and below row 1.
+  std::ptrdiff_t t = 0;
+  for (; t < S && t < h; ++t) partial(t);
+  if (t < h) {
+    // up[k]: column k's latest cell, kept in a register. The upper-left
+    // neighbour was stored two steps earlier and is read back; it is needed
+    // only by the last operation, so the load stays off the chain. Column
+    // k's cells and inputs lie a fixed stride after column 0's.
+    double up[S];
+    double* o = out + c0 * ld + t + 1;
+    const double* x = in + (c0 - 1) * h + t;
+    const std::ptrdiff_t os = ld - 1;
+    const std::ptrdiff_t xs = h - 1;
+#pragma GCC unroll 16
+    for (std::int32_t k = 0; k < S; ++k) up[k] = o[k * os - 1];
+    double upleft0 = o[-ld - 1];  // column c0 - 1, row t
+    // The strip reads and writes 2S streams at once, more than the hardware
+    // follows well: one column's next lines are asked for at every step.
+    std::int32_t ahead = 0;
+    for (; t < h; ++t, ++o, ++x) {
+#pragma GCC unroll 16
+      for (std::int32_t k = S - 1; k >= 1; --k)
+        up[k] = ((up[k - 1] + up[k]) + x[k * xs]) - o[(k - 1) * os - 2];
+      const double l = o[-ld];
+      up[0] = ((l + up[0]) + x[0]) - upleft0;
+      upleft0 = l;
+#pragma GCC unroll 16
+      for (std::int32_t k = 0; k < S; ++k) o[k * os] = up[k];
+      __builtin_prefetch(x + ahead * xs + kPrefetch);
+      __builtin_prefetch(o + ahead * os + kPrefetch, 1);
+      if (++ahead == S) ahead = 0;
+    }
+  }
+  for (; t < h + S - 1; ++t) partial(t);
+}
+
+template <std::int32_t S>
+void strip_of_width(std::int32_t width, const double* in, std::ptrdiff_t h, double* out,
+                    std::ptrdiff_t c0) {
+  if constexpr (S > 0) {
+    if (width == S) return strip<S>(in, h, out, c0);
+    strip_of_width<S - 1>(width, in, h, out, c0);
+  }
+}
+
+}  // namespace detail
+
+// `in`: the h*w doubles of one plane, column-major, only read. `out`: the
+// (h+1)*(w+1) doubles of its table, column-major. Writes out(r, c) for
+// 1 <= r <= h and 1 <= c <= w and nothing else; reads only `in` and cells it
+// has written, so row 0 and column 0 are the caller's to clear.
+inline void creIHPlane(const double* in, std::int32_t h, std::int32_t w, double* out) {
+  if (h <= 0 || w <= 0) return;
+  const std::ptrdiff_t hh = h;
+  const std::ptrdiff_t ld = hh + 1;
+  double* col = out + ld;
+  col[1] = in[0];
+  for (std::ptrdiff_t r = 2; r <= hh; ++r) col[r] = in[r - 1] + col[r - 1];
+  for (std::int32_t c0 = 2; c0 <= w; c0 += detail::kStrip) {
+    const std::int32_t width = w - c0 + 1 < detail::kStrip ? w - c0 + 1 : detail::kStrip;
+    detail::strip_of_width<detail::kStrip>(width, in, hh, out, c0);
+  }
+}
+
+// Clears what creIHPlane leaves alone: row 0 and column 0 of an
+// (h+1)-by-(w+1) table. With h or w of 0 that is the whole table.
+inline void clear_border(double* out, std::int32_t h, std::int32_t w) {
+  const std::ptrdiff_t ld = std::ptrdiff_t{h} + 1;
+  for (std::ptrdiff_t r = 0; r < ld; ++r) out[r] = 0.0;
+  for (std::ptrdiff_t c = 1; c <= w; ++c) out[c * ld] = 0.0;
+}
+
+}  // namespace summed_area_stack

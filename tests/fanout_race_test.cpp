@@ -1,0 +1,70 @@
+// The fan-out's hand-over, as the threaded plug-ins rely on it: the work
+// description written before runWorkers is what every worker reads, and all
+// their writes are complete and visible when it returns. Built with
+// ThreadSanitizer, a missing order between the two shows up as a race.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "frame/fanout.hpp"
+
+namespace {
+
+// A work description like a plug-in's: module-level, no locks.
+const std::int32_t* X = nullptr;
+std::int32_t* Y = nullptr;
+std::int32_t* owner = nullptr;
+std::int32_t bound = 0;
+
+frame::WorkerResult FRAME_WORKER_CALL square_share(void* arg) {
+  const std::int32_t k = frame::worker_id(arg);
+  const std::int32_t n = bound;
+  if (k - 1 >= n) return frame::kWorkerDone;
+  const std::int32_t* in = X;
+  std::int32_t* out = Y;
+  std::int32_t* who = owner;
+  frame::for_each_in_share(k, n, [&](std::int32_t i) {
+    out[i] += in[i] * in[i];  // a second visit would double it
+    who[i] = k;
+  });
+  return frame::kWorkerDone;
+}
+
+struct Refusal {
+  const char* name;
+  bool (*refuse)(std::int32_t id);
+};
+
+const Refusal kRefusals[] = {
+    {"none", nullptr},
+    {"worker 1", [](std::int32_t id) { return id == 1; }},
+    {"workers 2 and 4", [](std::int32_t id) { return id % 2 == 0; }},
+    {"all", [](std::int32_t) { return true; }},
+};
+
+TEST(FanoutHandOver, EveryIndexOnceByItsOwnWorkerWhateverStartsFail) {
+  for (const Refusal& r : kRefusals) {
+    frame::fanout_seam::refuse_start = r.refuse;
+    for (std::int32_t n : {0, 1, 3, 4, 5, 9, 1000}) {
+      SCOPED_TRACE(std::string(r.name) + " refused, bound " + std::to_string(n));
+      for (int round = 0; round < 20; ++round) {
+        std::vector<std::int32_t> in(static_cast<std::size_t>(n)), out(in.size(), 0), who(in.size(), 0);
+        for (std::int32_t i = 0; i < n; ++i) in[static_cast<std::size_t>(i)] = i - round;
+        X = in.data();
+        Y = out.data();
+        owner = who.data();
+        bound = n;
+        frame::runWorkers(square_share);
+        for (std::int32_t i = 0; i < n; ++i) {
+          const auto at = static_cast<std::size_t>(i);
+          ASSERT_EQ(out[at], in[at] * in[at]) << "index " << i;
+          ASSERT_EQ(who[at], i % frame::kWorkers + 1) << "index " << i;
+        }
+      }
+    }
+  }
+  frame::fanout_seam::refuse_start = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The four-way fan-out: who gets which indices, on which thread, and what
+// happens when a thread cannot be started. Built with the fan-out and the
+// summed-area workers compiled in, so the start of a thread can be refused.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "frame/fanout.hpp"
+#include "summed_area_stack/stack.hpp"
+#include "tests/ih_reference.hpp"
+#include "tests/support.hpp"
+
+namespace {
+
+using testing_support::random_doubles;
+using testing_support::same_bits;
+
+// What each worker saw, one slot per worker: no slot is shared.
+std::int32_t bound = 0;
+std::vector<std::int32_t> seen[frame::kWorkers];
+std::thread::id ran_on[frame::kWorkers];
+
+frame::WorkerResult FRAME_WORKER_CALL record(void* arg) {
+  const std::int32_t k = frame::worker_id(arg);
+  ran_on[k - 1] = std::this_thread::get_id();
+  frame::for_each_in_share(k, bound, [&](std::int32_t i) { seen[k - 1].push_back(i); });
+  return frame::kWorkerDone;
+}
+
+std::set<std::int32_t> refused;
+bool refuse(std::int32_t id) { return refused.count(id) > 0; }
+
+// Refuses the given workers' threads for as long as it lives.
+struct Refusing {
+  explicit Refusing(std::set<std::int32_t> ids) {
+    refused = std::move(ids);
+    frame::fanout_seam::refuse_start = refuse;
+  }
+  ~Refusing() {
+    frame::fanout_seam::refuse_start = nullptr;
+    refused.clear();
+  }
+};
+
+void run_recording(std::int32_t n) {
+  bound = n;
+  for (auto& s : seen) s.clear();
+  frame::runWorkers(record);
+}
+
+using Shares = std::vector<std::vector<std::int32_t>>;
+
+Shares seen_shares() { return Shares(std::begin(seen), std::end(seen)); }
+
+TEST(Fanout, DealsIndicesOutInTurn) {
+  const std::pair<std::int32_t, Shares> cases[] = {
+      {0, {{}, {}, {}, {}}},
+      {1, {{0}, {}, {}, {}}},
+      {4, {{0}, {1}, {2}, {3}}},
+      {6, {{0, 4}, {1, 5}, {2}, {3}}},
+      {9, {{0, 4, 8}, {1, 5}, {2, 6}, {3, 7}}},
+  };
+  for (const auto& [n, shares] : cases) {
+    SCOPED_TRACE(n);
+    run_recording(n);
+    EXPECT_EQ(seen_shares(), shares);
+  }
+}
+
+TEST(Fanout, EveryWorkerRunsOnAThreadOfItsOwn) {
+  run_recording(0);  // workers start even with nothing to do
+  std::set<std::thread::id> threads(std::begin(ran_on), std::end(ran_on));
+  threads.insert(std::this_thread::get_id());
+  EXPECT_EQ(threads.size(), 5u);
+}
+
+TEST(Fanout, ARefusedThreadsShareIsDoneByTheCaller) {
+  const std::set<std::int32_t> refusals[] = {{1}, {2, 4}, {1, 2, 3, 4}};
+  for (const auto& ids : refusals) {
+    SCOPED_TRACE(::testing::PrintToString(ids));
+    Refusing refusing(ids);
+    run_recording(9);
+    EXPECT_EQ(seen_shares(), (Shares{{0, 4, 8}, {1, 5}, {2, 6}, {3, 7}}));
+    for (std::int32_t k = 1; k <= frame::kWorkers; ++k)
+      EXPECT_EQ(ran_on[k - 1] == std::this_thread::get_id(), ids.count(k) > 0) << "worker " << k;
+  }
+}
+
+TEST(Fanout, StackIsCompleteWhenThreadsCannotStart) {
+  // Garbage everywhere at first: the workers clear the borders themselves.
+  const std::int32_t h = 19, w = 14, planes = 5;
+  const std::size_t out_plane = static_cast<std::size_t>(h + 1) * (w + 1);
+  const std::vector<double> in = random_doubles(static_cast<std::size_t>(h) * w * planes, 8);
+  std::vector<double> expected(out_plane * planes, 0.0);
+  for (std::int32_t k = 0; k < planes; ++k)
+    ih_reference::plane_in_row_order(in.data() + k * h * w, h, w, expected.data() + k * out_plane);
+
+  const std::set<std::int32_t> refusals[] = {{}, {1}, {1, 3}, {1, 2, 3, 4}};
+  for (const auto& ids : refusals) {
+    SCOPED_TRACE(::testing::PrintToString(ids));
+    Refusing refusing(ids);
+    std::vector<double> out(expected.size(), -123.0);
+    summed_area_stack::compute(in.data(), h, w, planes, out.data());
+    EXPECT_TRUE(same_bits(out, expected));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// summed_area_stack through the stand-in host.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/ih_reference.hpp"
+#include "tests/support.hpp"
+
+namespace {
+
+using namespace testing_support;
+
+constexpr const char* kName = "summed_area_stack";
+
+standin::CallResult integrate(const mxArray_tag* a, int nlhs = 1) { return call(kName, {a}, nlhs); }
+
+// The expected output of an h-by-w stack of `planes` planes: each table by
+// the literal rule, one after the other.
+std::vector<double> expected_stack(const std::vector<double>& in, int h, int w, std::int64_t planes) {
+  const std::size_t in_plane = static_cast<std::size_t>(h) * w;
+  const std::size_t out_plane = static_cast<std::size_t>(h + 1) * (w + 1);
+  std::vector<double> out(out_plane * static_cast<std::size_t>(planes), 0.0);
+  for (std::int64_t k = 0; k < planes; ++k)
+    ih_reference::plane_in_row_order(in.data() + k * in_plane, h, w, out.data() + k * out_plane);
+  return out;
+}
+
+TEST(SummedAreaStack, ErrorsComeInTheOrderOfTheChecks) {
+  standin::Array single_vector = standin::make_array(standin::kSingle, {4});
+  standin::Array double_vector = standin::make_array(standin::kDouble, {4});
+  standin::Array no_dimensions = standin::make_array(standin::kDouble, {});
+  standin::Array plane = standin::make_array(standin::kDouble, {2, 2});
+  struct Case {
+    std::vector<const mxArray_tag*> in;
+    int nlhs;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{single_vector.get(), single_vector.get()}, 2, "Exactly one input arguments required."},
+      {{single_vector.get()}, 2, "Too many output arguments."},
+      {{single_vector.get()}, 1, "sorry class not supported!"},
+      {{double_vector.get()}, 2, "Too many output arguments."},
+      {{double_vector.get()}, 1, "number of dimensions of input must be at least 2 !\n"},
+      {{no_dimensions.get()}, 0, "number of dimensions of input must be at least 2 !\n"},
+      {{plane.get(), plane.get()}, 1, "Exactly one input arguments required."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.message);
+    standin::CallResult r = plugin(kName).call(k.nlhs, k.in);
+    EXPECT_EQ(error_of(r), k.message);
+    EXPECT_EQ(r.arrays_created, 0);
+  }
+}
+
+TEST(SummedAreaStack, EveryPlaneOfTwoThreeAndFourDimensionalInputs) {
+  struct Case {
+    std::vector<int> dims;
+    std::vector<int> out_dims;  // as the host keeps them: trailing ones dropped
+  };
+  const Case cases[] = {
+      {{1, 1}, {2, 2}},
+      {{0, 3}, {1, 4}},
+      {{5, 0}, {6, 1}},
+      {{23, 41}, {24, 42}},
+      {{7, 9, 0}, {8, 10, 0}},
+      {{7, 9, 1}, {8, 10}},
+      {{6, 11, 4}, {7, 12, 4}},
+      {{13, 10, 5}, {14, 11, 5}},  // worker 1 computes planes 0 and 4
+      {{4, 18, 9}, {5, 19, 9}},
+      {{3, 10, 2, 3}, {4, 11, 2, 3}},
+      {{9, 2, 1, 5}, {10, 3, 1, 5}},
+      {{2, 3, 2, 1, 2}, {3, 4, 2, 1, 2}},
+      {{0, 0, 65536, 65536, 0}, {1, 1, 65536, 65536, 0}},
+  };
+  std::uint32_t seed = 40;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::PrintToString(k.dims));
+    const int h = k.dims[0], w = k.dims[1];
+    std::int64_t planes = 1;
+    for (std::size_t d = 2; d < k.dims.size(); ++d) planes *= k.dims[d];
+    const std::vector<double> values = random_doubles(static_cast<std::size_t>(h * w * planes), seed++);
+    standin::Array in = standin::make<double>(k.dims, values);
+    standin::CallResult r = integrate(in.get());
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(standin::class_of(r.out()), standin::kDouble);
+    EXPECT_EQ(standin::dims_of(r.out()), k.out_dims);
+    EXPECT_TRUE(same_bits(standin::values<double>(r.out()), expected_stack(values, h, w, planes)));
+  }
+}
+
+TEST(SummedAreaStack, ReadsOnlyTheRealPartOfComplexInput) {
+  standin::Array a = standin::make_array(standin::kDouble, {2, 3}, true);
+  auto* re = static_cast<double*>(standin::real_data(a.get()));
+  auto* im = static_cast<double*>(standin::imag_data(a.get()));
+  const double rows[] = {1, 4, 2, 5, 3, 6};  // rows (1, 2, 3) and (4, 5, 6)
+  for (int i = 0; i < 6; ++i) re[i] = rows[i], im[i] = 1000 + i;
+  standin::CallResult r = integrate(a.get(), 0);
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_FALSE(standin::is_complex(r.out()));
+  EXPECT_EQ(standin::values<double>(r.out()), (std::vector<double>{0, 0, 0, 0, 1, 5, 0, 3, 12, 0, 6, 21}));
+}
+
+TEST(SummedAreaStack, RefusesOutputsBeyondThirtyTwoBitsBeforeCreatingThem) {
+  // None of these inputs holds an element; their outputs would.
+  const std::vector<int> too_large[] = {
+      {65535, 0, 32769},       // 65536 * 1 * 32769 elements
+      {0, 46340, 46341},       // 1 * 46341 * 46341
+      {2147483647, 0},         // a first dimension of 2^31
+      {0, 2147483647, 0},      // a second one, even with no planes
+      {0, 0, 65536, 65536},    // 2^32 planes, zero if counted in 32 bits
+      {1, 0, 2, 65536, 16384},
+  };
+  for (const std::vector<int>& dims : too_large) {
+    SCOPED_TRACE(::testing::PrintToString(dims));
+    standin::Array a = standin::make_array(standin::kDouble, dims);
+    standin::CallResult r = integrate(a.get());
+    EXPECT_EQ(error_of(r), "Input is too large.");
+    EXPECT_EQ(r.arrays_created, 0);
+  }
+  // No planes, so no elements, whatever the size of each table.
+  standin::Array empty = standin::make_array(standin::kDouble, {65535, 65535, 0});
+  standin::CallResult r = integrate(empty.get());
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_EQ(standin::dims_of(r.out()), (std::vector<int>{65536, 65536, 0}));
+}
+
+}  // namespace
