@@ -21,6 +21,8 @@ struct GatewayCase {
   std::function<std::vector<standin::Array>(int cls)> valid_inputs;
 };
 
+void PrintTo(const GatewayCase& g, std::ostream* os) { *os << g.name; }
+
 std::vector<standin::Array> one(standin::Array a) {
   std::vector<standin::Array> v;
   v.push_back(std::move(a));

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "sympack/pack_symmetric.hpp"
@@ -23,7 +25,16 @@ template <class T>
 class MatrixKernels : public ::testing::Test {};
 using MatrixTypes = ::testing::Types<double, float, std::int16_t, std::uint16_t, std::int32_t,
                                      std::uint32_t, std::int64_t, std::uint64_t>;
-TYPED_TEST_SUITE(MatrixKernels, MatrixTypes);
+// Test names carry the host's class names.
+struct ClassName {
+  template <class T>
+  static std::string GetName(int) {
+    if constexpr (std::is_same_v<T, double>) return "double";
+    else if constexpr (std::is_same_v<T, float>) return "single";
+    else return (std::is_signed_v<T> ? "int" : "uint") + std::to_string(8 * sizeof(T));
+  }
+};
+TYPED_TEST_SUITE(MatrixKernels, MatrixTypes, ClassName);
 
 TYPED_TEST(MatrixKernels, PackMatchesTheTriangleByPosition) {
   using T = TypeParam;
