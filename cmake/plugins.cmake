@@ -114,3 +114,16 @@ function(add_threaded_library name)
   mexplugins_flags(${name})
   mexplugins_link_threads(${name} PUBLIC)
 endfunction()
+
+# add_plugin_program(name sources...): a program that may load the built
+# plug-ins through the stand-in host.
+function(add_plugin_program name)
+  add_executable(${name} ${ARGN})
+  mexplugins_flags(${name})
+  target_link_libraries(${name} PRIVATE standin_host)
+  target_compile_definitions(${name} PRIVATE
+    MEXPLUGINS_PLUGIN_DIR="${PROJECT_BINARY_DIR}"
+    MEXPLUGINS_PLUGIN_SUFFIX="${MEXPLUGINS_PLUGIN_SUFFIX}")
+  get_property(plugins GLOBAL PROPERTY MEXPLUGINS_PLUGINS)
+  add_dependencies(${name} ${plugins})
+endfunction()
