@@ -163,7 +163,8 @@ TEST(Soak, ThousandsOfMixedCallsLeaveNothingBehindAndRepeatTheirBits) {
   for (int round = 1; round < kWarmUp; ++round)
     for (const Call& c : calls) run(c);
 
-  const std::size_t threads = entries("/proc/self/task");
+  // Workers of the last call may still be leaving the task list.
+  const std::size_t threads = settled_thread_count(1);
   const std::size_t files = entries("/proc/self/fd");
   const std::int64_t resident = resident_bytes();
   const std::int64_t heap = heap_in_use();
@@ -177,7 +178,7 @@ TEST(Soak, ThousandsOfMixedCallsLeaveNothingBehindAndRepeatTheirBits) {
     }
   }
 
-  EXPECT_EQ(settled_thread_count(threads), threads);
+  EXPECT_LE(settled_thread_count(threads), threads);
   EXPECT_EQ(entries("/proc/self/fd"), files);
   if (kMeasureMemory) {
     EXPECT_LE(heap_in_use() - heap, 64 << 10) << "heap in use grew";
