@@ -44,6 +44,7 @@ typedef enum {
 typedef enum { mxREAL = 0, mxCOMPLEX } mxComplexity;
 
 mxClassID mxGetClassID(const mxArray* a);
+bool mxIsSparse(const mxArray* a);
 std::size_t mxGetM(const mxArray* a);
 std::size_t mxGetN(const mxArray* a);
 double* mxGetPr(const mxArray* a);
@@ -68,16 +69,17 @@ inline std::int32_t size32(Size s) {
   return static_cast<std::int32_t>(s);
 }
 
-inline std::int32_t rows(const mxArray* a) { return size32(mxGetM(a)); }
-inline std::int32_t cols(const mxArray* a) { return size32(mxGetN(a)); }
-
-#if defined(FRAME_HOST_OCTAVE)
 // A sparse array reports its element class but its data block holds only the
 // nonzeros, so reading it as a dense block would run past its end: it counts
 // as a class no plug-in accepts.
 inline int class_id(const mxArray* a) {
   return mxIsSparse(a) ? static_cast<int>(mxUNKNOWN_CLASS) : static_cast<int>(mxGetClassID(a));
 }
+
+inline std::int32_t rows(const mxArray* a) { return size32(mxGetM(a)); }
+inline std::int32_t cols(const mxArray* a) { return size32(mxGetN(a)); }
+
+#if defined(FRAME_HOST_OCTAVE)
 
 // Octave documents mxGetPr for double arrays only; mxGetData is its accessor
 // of the same real block for every class.
@@ -102,8 +104,6 @@ inline mxArray* create_double_array(const std::vector<std::int32_t>& d) {
   return mxCreateNumericArray(static_cast<mwSize>(wide.size()), wide.data(), mxDOUBLE_CLASS, mxREAL);
 }
 #else
-inline int class_id(const mxArray* a) { return static_cast<int>(mxGetClassID(a)); }
-
 inline void* data(const mxArray* a) { return mxGetPr(a); }
 
 inline std::vector<std::int32_t> dims(const mxArray* a) {

@@ -11,6 +11,7 @@ struct mxArray_tag {
   int cls = 0;
   std::vector<int> dims;
   bool complex = false;
+  bool sparse = false;  // only the flag: the tests need no sparse storage
   void* re = nullptr;  // calloc'd like a real host's, so untouched pages stay unmapped
   void* im = nullptr;
 };
@@ -113,6 +114,7 @@ int class_of(const mxArray_tag* a) { return a->cls; }
 std::vector<int> dims_of(const mxArray_tag* a) { return a->dims; }
 std::int64_t numel(const mxArray_tag* a) { return count_of(a->dims); }
 bool is_complex(const mxArray_tag* a) { return a->complex; }
+void mark_sparse(mxArray_tag* a) { a->sparse = true; }
 void* real_data(const mxArray_tag* a) { return a->re; }
 void* imag_data(const mxArray_tag* a) { return a->im; }
 
@@ -156,6 +158,11 @@ extern "C" {
 STANDIN_MX_API int mxGetClassID(const mxArray_tag* a) {
   check_thread("mxGetClassID");
   return a->cls;
+}
+
+STANDIN_MX_API bool mxIsSparse(const mxArray_tag* a) {
+  check_thread("mxIsSparse");
+  return a->sparse;
 }
 
 STANDIN_MX_API std::size_t mxGetM(const mxArray_tag* a) {

@@ -57,6 +57,8 @@ STANDIN_MX_API int class_of(const mxArray_tag* a);
 STANDIN_MX_API std::vector<int> dims_of(const mxArray_tag* a);
 STANDIN_MX_API std::int64_t numel(const mxArray_tag* a);
 STANDIN_MX_API bool is_complex(const mxArray_tag* a);
+// Makes the host report the array as sparse (its storage stays dense).
+STANDIN_MX_API void mark_sparse(mxArray_tag* a);
 STANDIN_MX_API void* real_data(const mxArray_tag* a);
 STANDIN_MX_API void* imag_data(const mxArray_tag* a);
 

@@ -50,6 +50,11 @@ standin::Array scalar(T v) {
   return standin::scalar<T>(v);
 }
 
+standin::Array sparse(standin::Array a) {
+  standin::mark_sparse(a.get());
+  return a;
+}
+
 constexpr int kLogical = 3, kChar = 4, kStruct = 2, kCell = 1;
 constexpr int kIntMax = std::numeric_limits<std::int32_t>::max();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -69,6 +74,7 @@ std::vector<Row> rows() {
     error(p, "output_count", 2, [] { return args(dbl({2, 2})); }, kTooMany);
     for (int cls : std::initializer_list<int>{standin::kInt8, standin::kUint8, kLogical, kChar, kCell, kStruct, 0, 16, -1})
       error(p, "class", 1, [cls] { return args(zeros(cls, {2, 2})); }, kClass);
+    error(p, "class", 1, [] { return args(sparse(dbl({2, 2}))); }, kClass);
   }
   error("symunpack", "input_count", 1, [] { return args(); }, kTwoInputs);
   error("symunpack", "input_count", 1, [] { return args(dbl({3, 1})); }, kTwoInputs);
@@ -77,6 +83,7 @@ std::vector<Row> rows() {
   error("symunpack", "output_count", 3, [] { return args(dbl({3, 1}), scalar(2.0)); }, kTooMany);
   for (int cls : std::initializer_list<int>{standin::kInt8, standin::kUint8, kLogical, kChar, 0, 16, 99})
     error("symunpack", "class", 1, [cls] { return args(zeros(cls, {3, 1}), scalar(2.0)); }, kClass);
+  error("symunpack", "class", 1, [] { return args(sparse(dbl({3, 1})), scalar(2.0)); }, kClass);
   // The threaded plug-ins take double only.
   for (const char* p : {"summed_area_stack", "channel_products"})
     for (int cls : {standin::kSingle, standin::kInt16, standin::kUint32, standin::kInt64, standin::kUint64})

@@ -103,6 +103,16 @@ TEST_P(Gateway, RefusesEveryOtherClass) {
   }
 }
 
+TEST_P(Gateway, RefusesSparseArrays) {
+  // Their data block holds only the nonzeros: read as dense it would be
+  // read past its end.
+  std::vector<standin::Array> in = GetParam().valid_inputs(6);
+  standin::mark_sparse(in[0].get());
+  standin::CallResult r = plugin(GetParam().name).call(1, raw(in));
+  EXPECT_EQ(error_of(r), "sorry class not supported!");
+  EXPECT_EQ(r.arrays_created, 0);
+}
+
 TEST_P(Gateway, ReportsTheHostReleaseItIsBuiltFor) {
   const auto [release, api] = plugin(GetParam().name).api_version();
 #if defined(_WIN32)

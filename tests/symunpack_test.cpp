@@ -127,6 +127,9 @@ TEST(Symunpack, RefusesBadOrdersAndShortVectorsBeforeCreatingOutput) {
   add(six(), standin::make_array(standin::kInt8, {1, 0}), "Order must be a numeric scalar.");
   add(six(), standin::make_array(3, {1, 1}), "Order must be a numeric scalar.");  // logical
   add(six(), standin::make_array(4, {1, 1}), "Order must be a numeric scalar.");  // char
+  standin::Array sparse_order = standin::scalar(3.0);
+  standin::mark_sparse(sparse_order.get());
+  add(six(), std::move(sparse_order), "Order must be a numeric scalar.");
   add(six(), standin::scalar(-1.0), "Order must not be negative.");
   add(six(), standin::scalar(std::numeric_limits<double>::quiet_NaN()), "Order must not be negative.");
   add(six(), standin::scalar(std::numeric_limits<double>::infinity()), "Order must not be negative.");
