@@ -15,7 +15,6 @@
 namespace {
 
 constexpr frame::Signature kSignature{1, frame::kOneInput, 1};
-constexpr const char* kTooFewDimensions = "number of dimensions of input must be at least 2 !\n";
 
 // Range cuts on whole 64-byte lines of doubles.
 constexpr std::int64_t kLineElements = 8;
@@ -69,7 +68,7 @@ frame::WorkerResult FRAME_WORKER_CALL creCorr(void* arg) {
 void products(mxArray** plhs, const mxArray* input) {
   const auto* x = static_cast<const double*>(frame::host::data(input));
   const std::vector<std::int32_t> dims = frame::host::dims(input);
-  if (dims.size() < 2) frame::fail(kTooFewDimensions);
+  if (dims.size() < 2) frame::fail(frame::kTooFewDimensions);
   for (std::int32_t d : dims)
     if (d < 0) frame::fail(frame::kInternalError);  // no host array has such a size
   const std::int32_t c = dims.size() > 2 ? dims[2] : 1;

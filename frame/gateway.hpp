@@ -23,6 +23,8 @@ inline constexpr const char* kClassNotSupported = "sorry class not supported!";
 inline constexpr const char* kInternalError = "Internal error";
 inline constexpr const char* kOneInput = "Exactly one input arguments required.";
 inline constexpr const char* kTwoInputs = "Exactly two input arguments required.";
+// The threaded plug-ins' stacks need rows and columns; the text ends in a line feed.
+inline constexpr const char* kTooFewDimensions = "number of dimensions of input must be at least 2 !\n";
 
 struct Signature {
   int inputs;

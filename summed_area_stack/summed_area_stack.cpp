@@ -13,7 +13,6 @@
 namespace {
 
 constexpr frame::Signature kSignature{1, frame::kOneInput, 1};
-constexpr const char* kTooFewDimensions = "number of dimensions of input must be at least 2 !\n";
 
 // The work description: written before the workers start, only read while
 // they run.
@@ -48,7 +47,7 @@ frame::WorkerResult FRAME_WORKER_CALL creIH(void* arg) {
 void summed_areas(mxArray** plhs, const mxArray* input) {
   const double* in = static_cast<const double*>(frame::host::data(input));
   const std::vector<std::int32_t> dims = frame::host::dims(input);
-  if (dims.size() < 2) frame::fail(kTooFewDimensions);
+  if (dims.size() < 2) frame::fail(frame::kTooFewDimensions);
 
   // Dimensions past the third stack further planes, so nothing is dropped.
   const std::int64_t planes = frame::element_count(std::vector<std::int32_t>(dims.begin() + 2, dims.end()));
