@@ -3,6 +3,8 @@
 // the host throws from its own error call is ever caught by the gateway.
 #pragma once
 
+#include <exception>
+
 namespace frame {
 
 struct Error {
@@ -10,5 +12,22 @@ struct Error {
 };
 
 [[noreturn]] inline void fail(const char* text) { throw Error{text}; }
+
+// What a host operation threw to end the call its own way (out of memory on
+// creation, say): carried past the gateway's catch-all and rethrown as it
+// was, so the user sees the host's message rather than "Internal error".
+struct HostExit {
+  std::exception_ptr exit;
+};
+
+// Runs a host operation that may end the call.
+template <class F>
+auto through_host(F&& op) -> decltype(op()) {
+  try {
+    return op();
+  } catch (...) {
+    throw HostExit{std::current_exception()};
+  }
+}
 
 }  // namespace frame

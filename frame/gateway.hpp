@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "frame/elements.hpp"
@@ -34,19 +35,24 @@ struct Signature {
 
 // Runs `body` behind the two count tests. Real hosts leave their error call
 // by an exception, so the error is raised only once the try block is left:
-// a catch-all around it would turn every message into "Internal error".
+// a catch-all around it would turn every message into "Internal error". For
+// the same reason a host operation's own exit (through_host) passes through.
 template <class Body>
 void run_gateway(const Signature& sig, int nlhs, int nrhs, Body&& body) {
   if (nrhs != sig.inputs) host::error(sig.input_message);
   if (nlhs > sig.max_outputs) host::error(kTooManyOutputs);
   const char* message = nullptr;
+  std::exception_ptr host_exit;
   try {
     body();
   } catch (const Error& e) {
     message = e.text;
+  } catch (const HostExit& e) {
+    host_exit = e.exit;
   } catch (...) {
     message = kInternalError;
   }
+  if (host_exit) std::rethrow_exception(host_exit);
   if (message != nullptr) host::error(message);
 }
 

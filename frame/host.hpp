@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -95,13 +96,17 @@ inline std::vector<std::int32_t> dims(const mxArray* a) {
 }
 
 inline mxArray* create_matrix(std::int32_t m, std::int32_t n, int cls) {
-  return mxCreateNumericMatrix(static_cast<mwSize>(m), static_cast<mwSize>(n),
-                               static_cast<mxClassID>(cls), mxREAL);
+  return through_host([&] {
+    return mxCreateNumericMatrix(static_cast<mwSize>(m), static_cast<mwSize>(n),
+                                 static_cast<mxClassID>(cls), mxREAL);
+  });
 }
 
 inline mxArray* create_double_array(const std::vector<std::int32_t>& d) {
   std::vector<mwSize> wide(d.begin(), d.end());
-  return mxCreateNumericArray(static_cast<mwSize>(wide.size()), wide.data(), mxDOUBLE_CLASS, mxREAL);
+  return through_host([&] {
+    return mxCreateNumericArray(static_cast<mwSize>(wide.size()), wide.data(), mxDOUBLE_CLASS, mxREAL);
+  });
 }
 #else
 inline void* data(const mxArray* a) { return mxGetPr(a); }
@@ -115,16 +120,20 @@ inline std::vector<std::int32_t> dims(const mxArray* a) {
 }
 
 inline mxArray* create_matrix(std::int32_t m, std::int32_t n, int cls) {
-  return mxCreateNumericMatrix_700(m, n, static_cast<mxClassID>(cls), mxREAL);
+  return through_host([&] { return mxCreateNumericMatrix_700(m, n, static_cast<mxClassID>(cls), mxREAL); });
 }
 
 inline mxArray* create_double_array(const std::vector<std::int32_t>& d) {
-  return mxCreateNumericArray_700(static_cast<int>(d.size()), d.data(), mxDOUBLE_CLASS, mxREAL);
+  return through_host(
+      [&] { return mxCreateNumericArray_700(static_cast<int>(d.size()), d.data(), mxDOUBLE_CLASS, mxREAL); });
 }
 #endif
 
 // Does not return: the host leaves the gateway by its own mechanism.
-inline void error(const char* msg) { mexErrMsgTxt(msg); }
+[[noreturn]] inline void error(const char* msg) {
+  mexErrMsgTxt(msg);
+  std::abort();  // a host whose error call returned: never go on with the call
+}
 inline void print(const char* text) { mexPrintf("%s", text); }
 
 }  // namespace frame::host

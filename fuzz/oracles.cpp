@@ -42,7 +42,7 @@ std::int64_t count(const std::vector<std::int64_t>& dims) {
 Expected created(int cls, std::vector<std::int64_t> dims, std::size_t host_memory) {
   const std::int64_t n = count(dims);
   if (host_memory != 0 && static_cast<std::uint64_t>(n) * standin::element_width(cls) > host_memory)
-    return error(kInternal);
+    return error(kHostOutOfMemory);
   while (dims.size() > 2 && dims.back() == 1) dims.pop_back();
   Expected e;
   e.cls = cls;

@@ -21,8 +21,7 @@ struct Expected {
 };
 
 // `host_memory` is the stand-in host's memory limit: an output beyond it ends
-// in the host's out-of-memory error, which the gateway reports as
-// "Internal error".
+// in the host's out-of-memory error, which the gateway passes on unchanged.
 using Oracle = Expected (*)(int nlhs, const std::vector<const mxArray_tag*>& inputs, std::size_t host_memory);
 
 // Null for a plug-in that has no oracle yet.

@@ -78,8 +78,14 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0) {
       upleft0 = l;
 #pragma GCC unroll 16
       for (std::int32_t k = 0; k < S; ++k) o[k * os] = up[k];
-      __builtin_prefetch(x + ahead * xs + kPrefetch);
-      __builtin_prefetch(o + ahead * os + kPrefetch, 1);
+      // Addresses as integers: near the plane's end they lie past it, which
+      // a prefetch may touch but pointer arithmetic may not.
+      __builtin_prefetch(reinterpret_cast<const void*>(
+          reinterpret_cast<std::uintptr_t>(x) + sizeof(double) * static_cast<std::uintptr_t>(ahead * xs + kPrefetch)));
+      __builtin_prefetch(reinterpret_cast<const void*>(
+                             reinterpret_cast<std::uintptr_t>(o) +
+                             sizeof(double) * static_cast<std::uintptr_t>(ahead * os + kPrefetch)),
+                         1);
       if (++ahead == S) ahead = 0;
     }
   }

@@ -146,9 +146,9 @@ std::vector<Row> rows() {
   error("channel_products", "too_large", 1, [] { return args(dbl({3, 1, 46340})); }, kTooLarge);
   error("channel_products", "too_large", 1, [] { return args(dbl({1, 1, 46340, 3})); }, kTooLarge);
 
-  // A host that cannot hold the output: its error is caught with the rest.
+  // A host that cannot hold the output ends the call with its own message.
   auto no_memory = [&](const char* plugin, std::function<Inputs()> in) {
-    t.push_back({plugin, "internal_error", 1, std::move(in), kInternal, "", std::size_t{1} << 20});
+    t.push_back({plugin, "host_out_of_memory", 1, std::move(in), kHostOutOfMemory, "", std::size_t{1} << 20});
   };
   no_memory("sympack", [] { return args(dbl({0, 46340})); });
   no_memory("symunpack", [] { return args(dbl({80200, 1}), scalar(400.0)); });

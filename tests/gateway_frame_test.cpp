@@ -40,6 +40,20 @@ TEST(GatewayFrame, CountTestsComeBeforeTheBody) {
   EXPECT_EQ(ran, 1);
 }
 
+TEST(GatewayFrame, HostOperationsEndTheCallTheHostsWay) {
+  int after = 0;
+  EXPECT_EQ(message_of(1, 1, [&] {
+              frame::through_host([] {
+                frame::host::error("host: out of memory");
+                return 0;
+              });
+              ++after;
+            }),
+            "host: out of memory");
+  EXPECT_EQ(after, 0);
+  EXPECT_EQ(frame::through_host([] { return 7; }), 7);
+}
+
 TEST(GatewayFrame, HostErrorInsideTheBodyWouldBeSwallowed) {
   // Why gateways never call the host's error inside the frame: its exception
   // meets the catch-all and the user sees "Internal error".

@@ -16,6 +16,8 @@ inline constexpr const char* kOrderNotScalar = "Order must be a numeric scalar."
 inline constexpr const char* kOrderNegative = "Order must not be negative.";
 inline constexpr const char* kTooShort = "Packed vector is too short for the order.";
 inline constexpr const char* kDimensions = "number of dimensions of input must be at least 2 !\n";
+// The stand-in host's own message when it cannot create an output.
+inline constexpr const char* kHostOutOfMemory = "host: out of memory";
 inline constexpr const char* kWarning = " Error ALL Dimension should be used for symunpack ! \n";
 
 }  // namespace messages
