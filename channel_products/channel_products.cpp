@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr frame::Signature kSignature{1, frame::kOneInput, 1};
-
 // Range cuts on whole 64-byte lines of doubles.
 constexpr std::int64_t kLineElements = 8;
 // A worker's range goes through the kernel in pieces whose input channels
@@ -66,9 +64,8 @@ frame::WorkerResult FRAME_WORKER_CALL creCorr(void* arg) {
 }
 
 void products(mxArray** plhs, const mxArray* input) {
+  const std::vector<std::int32_t> dims = frame::double_stack_dims(input);
   const auto* x = static_cast<const double*>(frame::host::data(input));
-  const std::vector<std::int32_t> dims = frame::host::dims(input);
-  if (dims.size() < 2) frame::fail(frame::kTooFewDimensions);
   for (std::int32_t d : dims)
     if (d < 0) frame::fail(frame::kInternalError);  // no host array has such a size
   const std::int32_t c = dims.size() > 2 ? dims[2] : 1;
@@ -96,8 +93,7 @@ void products(mxArray** plhs, const mxArray* input) {
 }  // namespace
 
 FRAME_MEX_FUNCTION {
-  frame::run_gateway(kSignature, nlhs, nrhs, [&] {
-    if (frame::host::class_id(prhs[0]) != frame::kDouble) frame::fail(frame::kClassNotSupported);
+  frame::run_gateway(frame::kOneInOneOut, nlhs, nrhs, [&] {
     products(plhs, prhs[0]);
   });
 }

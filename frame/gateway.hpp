@@ -33,6 +33,9 @@ struct Signature {
   int max_outputs;
 };
 
+// One input, at most one output: every plug-in but symunpack.
+inline constexpr Signature kOneInOneOut{1, kOneInput, 1};
+
 // Runs `body` behind the two count tests. Real hosts leave their error call
 // by an exception, so the error is raised only once the try block is left:
 // a catch-all around it would turn every message into "Internal error". For
@@ -60,6 +63,15 @@ void run_gateway(const Signature& sig, int nlhs, int nrhs, Body&& body) {
 template <class List, class F>
 void dispatch_class(List list, int id, F&& f) {
   if (!visit_class(list, id, f)) fail(kClassNotSupported);
+}
+
+// The dimensions of a threaded plug-in's input, which must be a double
+// array of rows and columns at least.
+inline std::vector<std::int32_t> double_stack_dims(const mxArray* a) {
+  if (host::class_id(a) != kDouble) fail(kClassNotSupported);
+  std::vector<std::int32_t> dims = host::dims(a);
+  if (dims.size() < 2) fail(kTooFewDimensions);
+  return dims;
 }
 
 // Stores a new array in the first output slot at once (it is the host's from

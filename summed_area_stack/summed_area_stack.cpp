@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr frame::Signature kSignature{1, frame::kOneInput, 1};
-
 // The work description: written before the workers start, only read while
 // they run.
 const double* X = nullptr;
@@ -45,9 +43,8 @@ frame::WorkerResult FRAME_WORKER_CALL creIH(void* arg) {
 }
 
 void summed_areas(mxArray** plhs, const mxArray* input) {
+  const std::vector<std::int32_t> dims = frame::double_stack_dims(input);
   const double* in = static_cast<const double*>(frame::host::data(input));
-  const std::vector<std::int32_t> dims = frame::host::dims(input);
-  if (dims.size() < 2) frame::fail(frame::kTooFewDimensions);
 
   // Dimensions past the third stack further planes, so nothing is dropped.
   const std::int64_t planes = frame::element_count(std::vector<std::int32_t>(dims.begin() + 2, dims.end()));
@@ -82,8 +79,7 @@ void compute(const double* in, std::int32_t rows, std::int32_t cols, std::int32_
 }  // namespace summed_area_stack
 
 FRAME_MEX_FUNCTION {
-  frame::run_gateway(kSignature, nlhs, nrhs, [&] {
-    if (frame::host::class_id(prhs[0]) != frame::kDouble) frame::fail(frame::kClassNotSupported);
+  frame::run_gateway(frame::kOneInOneOut, nlhs, nrhs, [&] {
     summed_areas(plhs, prhs[0]);
   });
 }

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr frame::Signature kSignature{1, frame::kOneInput, 1};
-
 template <class T>
 void pack(mxArray** plhs, const mxArray* A) {
   const std::int32_t N = frame::host::cols(A);
@@ -28,7 +26,7 @@ void pack(mxArray** plhs, const mxArray* A) {
 }  // namespace
 
 FRAME_MEX_FUNCTION {
-  frame::run_gateway(kSignature, nlhs, nrhs, [&] {
+  frame::run_gateway(frame::kOneInOneOut, nlhs, nrhs, [&] {
     frame::dispatch_class(frame::matrix_classes{}, frame::host::class_id(prhs[0]), [&](auto tag) {
       pack<typename decltype(tag)::type>(plhs, prhs[0]);
     });
