@@ -63,37 +63,49 @@ frame::WorkerResult FRAME_WORKER_CALL creCorr(void* arg) {
   return frame::kWorkerDone;
 }
 
-void products(mxArray** plhs, const mxArray* input) {
-  const std::vector<std::int32_t> dims = frame::double_stack_dims(input);
+struct Call {
+  const double* in;
+  std::int32_t h;
+  std::int32_t w;
+  std::int32_t c;
+  std::int64_t count;  // output elements
+};
+
+void check(const mxArray* input, frame::OutputPlan& plan, Call& call) {
+  std::vector<std::int32_t> dims = frame::double_stack_dims(input);
   const auto* x = static_cast<const double*>(frame::host::data(input));
   for (std::int32_t d : dims)
     if (d < 0) frame::fail(frame::kInternalError);  // no host array has such a size
   const std::int32_t c = dims.size() > 2 ? dims[2] : 1;
   const std::int64_t twice = std::int64_t{c} * (std::int64_t{c} + 1);
-  if (twice > INT32_MAX) frame::fail(frame::host::kTooLarge);
-  std::vector<std::int32_t> out_dims = dims;
-  if (out_dims.size() > 2) out_dims[2] = static_cast<std::int32_t>(twice / 2);
-  const std::int64_t count = frame::element_count(out_dims);
-  if (count > INT32_MAX) frame::fail(frame::host::kTooLarge);
+  if (twice > INT32_MAX) frame::fail(frame::kTooLarge);
+  call = {x, dims[0], dims[1], c, 0};
+  if (dims.size() > 2) dims[2] = static_cast<std::int32_t>(twice / 2);
+  call.count = frame::element_count(dims);
+  if (call.count > INT32_MAX) frame::fail(frame::kTooLarge);
+  plan = frame::double_array_plan(dims);
+}
 
-  auto* y = static_cast<double*>(frame::store_output(plhs, frame::host::create_double_array(out_dims)));
+void fill(void* out, const Call& call) {
+  auto* y = static_cast<double*>(out);
   // No clearing: the workers write every element, so their own writes are
   // the first touch of the fresh block, shared out among them.
-  frame::advise_huge_pages(y, static_cast<std::size_t>(count) * sizeof(double));
+  frame::advise_huge_pages(y, static_cast<std::size_t>(call.count) * sizeof(double));
 
-  X = x;
+  const std::int64_t pairs = std::int64_t{call.c} * (call.c + 1) / 2;
+  X = call.in;
   Y = y;
-  h = dims[0];
-  w = dims[1];
-  numchannel = c;
-  numblock = count > 0 ? static_cast<std::int32_t>(count / (std::int64_t{h} * w * (twice / 2))) : 0;
+  h = call.h;
+  w = call.w;
+  numchannel = call.c;
+  numblock = call.count > 0 ? static_cast<std::int32_t>(call.count / (std::int64_t{h} * w * pairs)) : 0;
   frame::runWorkers(creCorr);
 }
 
 }  // namespace
 
 FRAME_MEX_FUNCTION {
-  frame::run_gateway(frame::kOneInOneOut, nlhs, nrhs, [&] {
-    products(plhs, prhs[0]);
-  });
+  frame::run_gateway<Call>(
+      frame::kOneInOneOut, nlhs, plhs, nrhs,
+      [&](frame::OutputPlan& plan, Call& call) { check(prhs[0], plan, call); }, fill);
 }

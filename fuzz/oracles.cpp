@@ -126,8 +126,10 @@ std::optional<Expected> threaded_checks(int nlhs, const std::vector<const mxArra
   return std::nullopt;
 }
 
-// An output whose dimensions or element count leave 32 bits is not served.
+// An output whose dimensions or element count leave 32 bits, or of more than
+// 64 dimensions, is not served.
 bool too_large(const std::vector<std::int64_t>& out) {
+  if (out.size() > 64) return true;
   for (std::int64_t d : out)
     if (d > kIntMax) return true;
   return count(out) > kIntMax;
