@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,7 +15,7 @@
 #include <malloc.h>
 #endif
 
-#include "tests/messages.hpp"
+#include "tests/exit_cases.hpp"
 #include "tests/support.hpp"
 
 namespace {
@@ -50,75 +49,37 @@ std::int64_t heap_in_use() {
 #endif
 }
 
-using Inputs = std::vector<standin::Array>;
+using exit_cases::Case;
+
+std::vector<standin::Array> make_inputs(const Case& c) {
+  std::vector<standin::Array> in;
+  for (const exit_cases::Input& i : c.inputs) {
+    in.push_back(standin::make_array(i.cls, i.dims));
+    if (i.cls == standin::kDouble && standin::numel(in.back().get()) > 0)
+      *static_cast<double*>(standin::real_data(in.back().get())) = i.first;
+  }
+  return in;
+}
 
 struct Exit {
-  const char* plugin;
-  const char* kind;
-  int nlhs;
-  std::function<Inputs()> inputs;
-  std::size_t host_memory;  // 0: the host has room for any output
-  const char* message;
-};
-
-Inputs args(standin::Array a) {
-  Inputs in;
-  in.push_back(std::move(a));
-  return in;
-}
-
-Inputs args(standin::Array a, standin::Array b) {
-  Inputs in = args(std::move(a));
-  in.push_back(std::move(b));
-  return in;
-}
-
-standin::Array doubles(std::vector<int> dims) {
-  return standin::make_array(standin::kDouble, dims);
-}
-
-// A host with 16 bytes to spare refuses every output these inputs make.
-constexpr std::size_t kTight = 16;
-
-std::vector<Exit> exits() {
-  using namespace messages;
-  return {
-      {"sympack", "count", 1, [] { return Inputs{}; }, 0, kOneInput},
-      {"sympack", "class", 1, [] { return args(standin::make_array(standin::kInt8, {3, 3})); }, 0, kClass},
-      {"sympack", "creation", 1, [] { return args(doubles({4, 4})); }, kTight, kHostOutOfMemory},
-      {"symunpack", "count", 1, [] { return args(doubles({6, 1})); }, 0, kTwoInputs},
-      {"symunpack", "order", 1, [] { return args(doubles({6, 1}), standin::scalar(-1.0)); }, 0, kOrderNegative},
-      {"symunpack", "creation", 1, [] { return args(doubles({6, 1}), standin::scalar(3.0)); }, kTight,
-       kHostOutOfMemory},
-      {"summed_area_stack", "count", 2, [] { return args(doubles({4, 4, 2})); }, 0, kTooMany},
-      {"summed_area_stack", "class", 1, [] { return args(standin::make_array(standin::kSingle, {4, 4, 2})); }, 0,
-       kClass},
-      {"summed_area_stack", "creation", 1, [] { return args(doubles({4, 4, 2})); }, kTight, kHostOutOfMemory},
-      {"channel_products", "count", 1, [] { return Inputs{}; }, 0, kOneInput},
-      {"channel_products", "dimensions", 1, [] { return args(doubles({5})); }, 0, kDimensions},
-      {"channel_products", "creation", 1, [] { return args(doubles({4, 4, 2})); }, kTight, kHostOutOfMemory},
-  };
-}
-
-struct Case {
-  Exit exit;
+  Case c;
   ExitMode mode;
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.exit.plugin << ", " << c.exit.kind << (c.mode == ExitMode::kJump ? ", jump" : ", throw");
+void PrintTo(const Exit& e, std::ostream* os) {
+  *os << e.c.plugin << ", " << e.c.kind << (e.mode == ExitMode::kJump ? ", jump" : ", throw");
 }
 
-std::vector<Case> cases() {
-  std::vector<Case> c;
-  for (const Exit& e : exits()) {
-    c.push_back({e, ExitMode::kThrow});
-    if (standin::kJumpExits) c.push_back({e, ExitMode::kJump});
+std::vector<Exit> exits() {
+  std::vector<Exit> e;
+  for (const Case& c : exit_cases::cases()) {
+    e.push_back({c, ExitMode::kThrow});
+    if (standin::kJumpExits) e.push_back({c, ExitMode::kJump});
   }
-  return c;
+  return e;
 }
 
-class HostExits : public ::testing::TestWithParam<Case> {
+class HostExits : public ::testing::TestWithParam<Exit> {
  protected:
   void TearDown() override {
     standin::set_memory_limit(0);
@@ -127,18 +88,18 @@ class HostExits : public ::testing::TestWithParam<Case> {
 };
 
 TEST_P(HostExits, ReachTheUserUnchangedAndLeaveTheHeapFlat) {
-  const Exit& e = GetParam().exit;
-  if (!std::filesystem::exists(plugin_path(e.plugin))) GTEST_SKIP() << e.plugin << " is not built";
-  const Inputs in = e.inputs();
+  const Case& c = GetParam().c;
+  if (!std::filesystem::exists(plugin_path(c.plugin))) GTEST_SKIP() << c.plugin << " is not built";
+  const std::vector<standin::Array> in = make_inputs(c);
   std::vector<const mxArray_tag*> raw;
   for (const standin::Array& a : in) raw.push_back(a.get());
-  const standin::Plugin& p = plugin(e.plugin);
+  const standin::Plugin& p = plugin(c.plugin);
   standin::set_exit_mode(GetParam().mode);
-  standin::set_memory_limit(e.host_memory);
+  standin::set_memory_limit(c.host_memory);
 
   auto exit_once = [&] {
-    const standin::CallResult r = p.call(e.nlhs, raw);
-    if (r.error != e.message || r.out() != nullptr || !r.printed.empty()) {
+    const standin::CallResult r = p.call(c.nlhs, raw);
+    if (r.error != c.message || r.out() != nullptr || !r.printed.empty()) {
       ADD_FAILURE() << "got " << error_of(r) << (r.out() != nullptr ? ", with an output" : "");
       return false;
     }
@@ -157,11 +118,11 @@ TEST_P(HostExits, ReachTheUserUnchangedAndLeaveTheHeapFlat) {
   }
 }
 
-std::string case_name(const ::testing::TestParamInfo<Case>& info) {
-  const Exit& e = info.param.exit;
-  return std::string(e.plugin) + "_" + e.kind + (info.param.mode == ExitMode::kJump ? "_jump" : "_throw");
+std::string exit_name(const ::testing::TestParamInfo<Exit>& info) {
+  const Case& c = info.param.c;
+  return std::string(c.plugin) + "_" + c.kind + (info.param.mode == ExitMode::kJump ? "_jump" : "_throw");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HostExits, ::testing::ValuesIn(cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Table, HostExits, ::testing::ValuesIn(exits()), exit_name);
 
 }  // namespace
