@@ -1,8 +1,10 @@
 // Four-way worker fan-out of the threaded plug-ins.
 //
-// The gateway writes its work description (module-level variables), then
-// runWorkers starts four workers with the identifiers 1 to 4 and returns once
-// all of them have ended. Workers make no host calls.
+// The caller fills one call's work (a plain struct of the plug-in's), then
+// runWorkers starts four workers with the identifiers 1 to 4, hands each its
+// identifier and the work's address, and returns once all of them have
+// ended. Nothing is shared between calls, so calls may overlap. Workers make
+// no host calls.
 #pragma once
 
 #include <cstdint>
@@ -23,13 +25,24 @@ inline constexpr WorkerResult kWorkerDone = nullptr;
 
 using WorkerEntry = WorkerResult(FRAME_WORKER_CALL*)(void*);
 
-// Runs `entry` on four threads, each given the address of its identifier.
+// What a worker's argument points at: its identifier first, so the
+// argument is also the identifier's address, then the call's work.
+struct WorkerArg {
+  std::int32_t id;
+  const void* work;
+};
+
+// Runs `entry` on four threads, each given the address of its WorkerArg.
 // A worker whose thread cannot be started is run on the calling thread once
 // the others are started, so every share is still done exactly once.
-void runWorkers(WorkerEntry entry);
+void runWorkers(WorkerEntry entry, const void* work);
 
-// The identifier behind a worker's argument.
-inline std::int32_t worker_id(void* arg) { return *static_cast<const std::int32_t*>(arg); }
+// The identifier and the work behind a worker's argument.
+inline std::int32_t worker_id(void* arg) { return static_cast<const WorkerArg*>(arg)->id; }
+template <class Work>
+const Work& worker_work(void* arg) {
+  return *static_cast<const Work*>(static_cast<const WorkerArg*>(arg)->work);
+}
 
 // Worker k's share of the indices below `bound`: k-1, k+3, k+7, ...
 template <class F>

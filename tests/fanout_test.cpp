@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frame/fanout.hpp"
-#include "summed_area_stack/stack.hpp"
+#include "summed_area_stack/workers.hpp"
 #include "tests/ih_reference.hpp"
 #include "tests/support.hpp"
 
@@ -19,14 +19,13 @@ using testing_support::random_doubles;
 using testing_support::same_bits;
 
 // What each worker saw, one slot per worker: no slot is shared.
-std::int32_t bound = 0;
 std::vector<std::int32_t> seen[frame::kWorkers];
 std::thread::id ran_on[frame::kWorkers];
 
 frame::WorkerResult FRAME_WORKER_CALL record(void* arg) {
   const std::int32_t k = frame::worker_id(arg);
   ran_on[k - 1] = std::this_thread::get_id();
-  frame::for_each_in_share(k, bound, [&](std::int32_t i) { seen[k - 1].push_back(i); });
+  frame::for_each_in_share(k, frame::worker_work<std::int32_t>(arg), [&](std::int32_t i) { seen[k - 1].push_back(i); });
   return frame::kWorkerDone;
 }
 
@@ -45,10 +44,9 @@ struct Refusing {
   }
 };
 
-void run_recording(std::int32_t n) {
-  bound = n;
+void run_recording(std::int32_t bound) {
   for (auto& s : seen) s.clear();
-  frame::runWorkers(record);
+  frame::runWorkers(record, &bound);
 }
 
 using Shares = std::vector<std::vector<std::int32_t>>;
