@@ -51,7 +51,9 @@ frame::WorkerResult FRAME_WORKER_CALL creCorr(void* arg) {
 void compute(const double* in, std::int32_t h, std::int32_t w, std::int32_t numchannel, std::int32_t numblock,
              double* out) {
   const Work work{in, out, h, w, numchannel, numblock};
-  frame::runWorkers(creCorr, &work);
+  const std::int64_t pixels = std::int64_t{h} * w * numblock;
+  const std::int64_t pairs = std::int64_t{numchannel} * (numchannel + 1) / 2;
+  frame::runWorkers(creCorr, &work, pixels * (numchannel + pairs));
 }
 
 }  // namespace channel_products

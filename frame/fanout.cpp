@@ -13,6 +13,7 @@ namespace frame {
 
 namespace fanout_seam {
 bool (*refuse_start)(std::int32_t id) = nullptr;
+Path path = Path::by_size;
 }  // namespace fanout_seam
 
 namespace {
@@ -51,8 +52,15 @@ void await_all(ThreadRecord* threads, const bool* started) {
 
 }  // namespace
 
-void runWorkers(WorkerEntry entry, const void* work) {
+void runWorkers(WorkerEntry entry, const void* work, std::int64_t cells) {
   WorkerArg args[kWorkers] = {{1, work}, {2, work}, {3, work}, {4, work}};
+  const bool inline_path = fanout_seam::path == fanout_seam::Path::by_size
+                               ? cells < kInlineCells
+                               : fanout_seam::path == fanout_seam::Path::calling_thread;
+  if (inline_path) {
+    for (WorkerArg& arg : args) entry(&arg);
+    return;
+  }
   ThreadRecord threads[kWorkers] = {};
   bool started[kWorkers] = {};
   for (std::int32_t k = 0; k < kWorkers; ++k) {

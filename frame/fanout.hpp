@@ -32,10 +32,20 @@ struct WorkerArg {
   const void* work;
 };
 
-// Runs `entry` on four threads, each given the address of its WorkerArg.
-// A worker whose thread cannot be started is run on the calling thread once
-// the others are started, so every share is still done exactly once.
-void runWorkers(WorkerEntry entry, const void* work);
+// Calls whose work, the cells they write plus the cells they read, is below
+// this run the four shares in turn on the calling thread. Starting and
+// joining four threads costs 200 to 450 us on the machines measured (about
+// 100 us on an idle one), while a share costs about a nanosecond a cell:
+// below this size the threads cannot pay for themselves, even with four
+// cores to run on. Shares are disjoint, so the results are the same bits.
+inline constexpr std::int64_t kInlineCells = std::int64_t{1} << 18;
+
+// Runs `entry` once for each worker 1 to 4, each given the address of its
+// WorkerArg: on four threads when `cells` is kInlineCells or more, else in
+// turn on the calling thread. A worker whose thread cannot be started is
+// run on the calling thread once the others are started, so every share is
+// still done exactly once.
+void runWorkers(WorkerEntry entry, const void* work, std::int64_t cells);
 
 // The identifier and the work behind a worker's argument.
 inline std::int32_t worker_id(void* arg) { return static_cast<const WorkerArg*>(arg)->id; }
@@ -73,8 +83,12 @@ inline Share contiguous_share(std::int32_t k, std::int64_t count, std::int64_t a
 }
 
 namespace fanout_seam {
-// Tests set this to refuse the start of chosen workers' threads.
+// Tests set this to refuse the start of chosen workers' threads; it is asked
+// once for each thread about to be started.
 extern bool (*refuse_start)(std::int32_t id);
+// Benchmarks force either path to find where one overtakes the other.
+enum class Path { by_size, threads, calling_thread };
+extern Path path;
 }  // namespace fanout_seam
 
 }  // namespace frame

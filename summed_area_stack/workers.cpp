@@ -24,7 +24,9 @@ frame::WorkerResult FRAME_WORKER_CALL creIH(void* arg) {
 
 void compute(const double* in, std::int32_t rows, std::int32_t cols, std::int32_t planes, double* out) {
   const Work work{in, out, rows, cols, rows + 1, cols + 1, planes};
-  frame::runWorkers(creIH, &work);
+  const std::int64_t read = std::int64_t{rows} * cols * planes;
+  const std::int64_t written = std::int64_t{work.h2} * work.w2 * planes;
+  frame::runWorkers(creIH, &work, read + written);
 }
 
 }  // namespace summed_area_stack

@@ -8,6 +8,7 @@
 #include "channel_products/workers.hpp"
 #include "frame/fanout.hpp"
 #include "tests/channel_products_reference.hpp"
+#include "tests/fanout_seams.hpp"
 #include "tests/support.hpp"
 
 namespace {
@@ -30,6 +31,7 @@ TEST(ChannelProductsFanout, OutputIsCompleteWhateverThreadsFailToStart) {
       [](std::int32_t id) { return id != 3; },
       [](std::int32_t) { return true; },
   };
+  const ForcedPath threads(frame::fanout_seam::Path::threads);  // the stack is small
   for (std::size_t k = 0; k < std::size(refusals); ++k) {
     SCOPED_TRACE(k);
     RefusalGuard guard(refusals[k]);

@@ -52,7 +52,7 @@ TEST(FanoutHandOver, EveryIndexOnceByItsOwnWorkerWhateverStartsFail) {
         std::vector<std::int32_t> in(static_cast<std::size_t>(n)), out(in.size(), 0), who(in.size(), 0);
         for (std::int32_t i = 0; i < n; ++i) in[static_cast<std::size_t>(i)] = i - round;
         const Work work{in.data(), out.data(), who.data(), n};
-        frame::runWorkers(square_share, &work);
+        frame::runWorkers(square_share, &work, frame::kInlineCells);
         for (std::int32_t i = 0; i < n; ++i) {
           const auto at = static_cast<std::size_t>(i);
           ASSERT_EQ(out[at], in[at] * in[at]) << "index " << i;

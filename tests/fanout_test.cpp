@@ -10,6 +10,7 @@
 
 #include "frame/fanout.hpp"
 #include "summed_area_stack/workers.hpp"
+#include "tests/fanout_seams.hpp"
 #include "tests/ih_reference.hpp"
 #include "tests/support.hpp"
 
@@ -44,9 +45,10 @@ struct Refusing {
   }
 };
 
-void run_recording(std::int32_t bound) {
+// Work of kInlineCells and more goes to threads.
+void run_recording(std::int32_t bound, std::int64_t cells = frame::kInlineCells) {
   for (auto& s : seen) s.clear();
-  frame::runWorkers(record, &bound);
+  frame::runWorkers(record, &bound, cells);
 }
 
 using Shares = std::vector<std::vector<std::int32_t>>;
@@ -75,6 +77,19 @@ TEST(Fanout, EveryWorkerRunsOnAThreadOfItsOwn) {
   EXPECT_EQ(threads.size(), 5u);
 }
 
+TEST(Fanout, SmallWorkRunsTheSharesInTurnOnTheCallingThread) {
+  for (const auto& [cells, threaded] :
+       {std::pair{frame::kInlineCells - 1, false}, std::pair{frame::kInlineCells, true}}) {
+    SCOPED_TRACE(cells);
+    testing_support::CountingStarts counting;
+    run_recording(9, cells);
+    EXPECT_EQ(seen_shares(), (Shares{{0, 4, 8}, {1, 5}, {2, 6}, {3, 7}}));
+    EXPECT_EQ(testing_support::CountingStarts::asked(), threaded ? frame::kWorkers : 0);
+    for (std::int32_t k = 1; k <= frame::kWorkers; ++k)
+      EXPECT_EQ(ran_on[k - 1] == std::this_thread::get_id(), !threaded) << "worker " << k;
+  }
+}
+
 TEST(Fanout, ARefusedThreadsShareIsDoneByTheCaller) {
   const std::set<std::int32_t> refusals[] = {{1}, {2, 4}, {1, 2, 3, 4}};
   for (const auto& ids : refusals) {
@@ -97,6 +112,7 @@ TEST(Fanout, StackIsCompleteWhenThreadsCannotStart) {
     ih_reference::plane_in_row_order(in.data() + k * h * w, h, w, expected.data() + k * out_plane);
 
   const std::set<std::int32_t> refusals[] = {{}, {1}, {1, 3}, {1, 2, 3, 4}};
+  const testing_support::ForcedPath threads(frame::fanout_seam::Path::threads);  // the stack is small
   for (const auto& ids : refusals) {
     SCOPED_TRACE(::testing::PrintToString(ids));
     Refusing refusing(ids);
