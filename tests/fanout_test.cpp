@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "frame/fanout.hpp"
+#include "channel_products/workers.hpp"
 #include "summed_area_stack/workers.hpp"
+#include "tests/channel_products_reference.hpp"
 #include "tests/fanout_seams.hpp"
 #include "tests/ih_reference.hpp"
 #include "tests/support.hpp"
@@ -120,6 +122,40 @@ TEST(Fanout, StackIsCompleteWhenThreadsCannotStart) {
     summed_area_stack::compute(in.data(), h, w, planes, out.data());
     EXPECT_TRUE(same_bits(out, expected));
   }
+}
+
+TEST(Fanout, CallsFromTwoThreadsAtOnceShareNothing) {
+  // Each call's work lives in the call, so overlapping calls, each with its
+  // own four workers, must not see each other's data.
+  const std::int32_t h = 23, w = 17, c = 3;
+  const std::int32_t table = (h + 1) * (w + 1);
+  struct Caller {
+    std::vector<double> in, planes, products;
+  };
+  Caller callers[2];
+  for (std::uint32_t t = 0; t < 2; ++t) {
+    callers[t].in = random_doubles(static_cast<std::size_t>(h) * w * c, 40 + t);
+    callers[t].planes.assign(static_cast<std::size_t>(table) * c, 0.0);
+    for (std::int32_t k = 0; k < c; ++k)
+      ih_reference::plane_in_row_order(callers[t].in.data() + k * h * w, h, w, callers[t].planes.data() + k * table);
+    callers[t].products = testing_support::channel_products_reference(callers[t].in, h, w, c);
+  }
+  const testing_support::ForcedPath threads(frame::fanout_seam::Path::threads);
+  bool same[2] = {true, true};
+  auto run = [&](int t) {
+    const Caller& me = callers[t];
+    for (int round = 0; round < 50; ++round) {
+      std::vector<double> planes(me.planes.size(), -1.0), products(me.products.size(), -1.0);
+      summed_area_stack::compute(me.in.data(), h, w, c, planes.data());
+      channel_products::compute(me.in.data(), h, w, c, 1, products.data());
+      same[t] = same[t] && same_bits(planes, me.planes) && same_bits(products, me.products);
+    }
+  };
+  std::thread first(run, 0), second(run, 1);
+  first.join();
+  second.join();
+  EXPECT_TRUE(same[0]);
+  EXPECT_TRUE(same[1]);
 }
 
 }  // namespace
