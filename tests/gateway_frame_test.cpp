@@ -6,8 +6,11 @@
 
 #include "frame/gateway.hpp"
 #include "host/standin.hpp"
+#include "tests/messages.hpp"
 
 namespace {
+
+using namespace messages;
 
 constexpr frame::Signature kSig{1, "inputs", 1};
 
@@ -26,8 +29,8 @@ TEST(GatewayFrame, RaisesOneMessageAfterLeavingTheTryBlock) {
   int ran = 0;
   EXPECT_EQ(message_of(1, 1, [&] { ++ran; }), "");
   EXPECT_EQ(message_of(1, 1, [] { frame::fail("own message"); }), "own message");
-  EXPECT_EQ(message_of(1, 1, [] { throw std::bad_alloc(); }), "Internal error");
-  EXPECT_EQ(message_of(1, 1, [] { throw 42; }), "Internal error");
+  EXPECT_EQ(message_of(1, 1, [] { throw std::bad_alloc(); }), kInternal);
+  EXPECT_EQ(message_of(1, 1, [] { throw 42; }), kInternal);
   EXPECT_EQ(ran, 1);
 }
 
@@ -35,7 +38,7 @@ TEST(GatewayFrame, CountTestsComeBeforeTheBody) {
   int ran = 0;
   EXPECT_EQ(message_of(1, 0, [&] { ++ran; }), "inputs");
   EXPECT_EQ(message_of(2, 2, [&] { ++ran; }), "inputs");
-  EXPECT_EQ(message_of(2, 1, [&] { ++ran; }), "Too many output arguments.");
+  EXPECT_EQ(message_of(2, 1, [&] { ++ran; }), kTooMany);
   EXPECT_EQ(message_of(0, 1, [&] { ++ran; }), "");
   EXPECT_EQ(ran, 1);
 }
@@ -44,20 +47,20 @@ TEST(GatewayFrame, HostOperationsEndTheCallTheHostsWay) {
   int after = 0;
   EXPECT_EQ(message_of(1, 1, [&] {
               frame::through_host([] {
-                frame::host::error("host: out of memory");
+                frame::host::error(kHostOutOfMemory);
                 return 0;
               });
               ++after;
             }),
-            "host: out of memory");
+            kHostOutOfMemory);
   EXPECT_EQ(after, 0);
   EXPECT_EQ(frame::through_host([] { return 7; }), 7);
 }
 
 TEST(GatewayFrame, HostErrorInsideTheBodyWouldBeSwallowed) {
   // Why gateways never call the host's error inside the frame: its exception
-  // meets the catch-all and the user sees "Internal error".
-  EXPECT_EQ(message_of(1, 1, [] { frame::host::error("lost"); }), "Internal error");
+  // meets the catch-all, and the user sees the internal error instead.
+  EXPECT_EQ(message_of(1, 1, [] { frame::host::error("lost"); }), kInternal);
 }
 
 TEST(GatewayFrame, ElementCountSaturatesInsteadOfOverflowing) {
