@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/elements.hpp"
 #include "host/standin.hpp"
 
 namespace testing_support {
@@ -46,6 +47,20 @@ std::vector<T> random_elements(std::size_t n, std::uint32_t seed) {
     for (T& x : v) x = static_cast<T>(gen());
     return v;
   }
+}
+
+// An array of T's class holding random elements.
+template <class T>
+standin::Array random_array(const std::vector<int>& dims, std::uint32_t seed) {
+  standin::Array shape = standin::make_array(standin::class_for<T>::id, dims);
+  return standin::make<T>(dims, random_elements<T>(static_cast<std::size_t>(standin::numel(shape.get())), seed));
+}
+
+// Calls f(frame::type_tag<T>{}) for each element type the matrix plug-ins
+// take, in the order of the host's class identifiers.
+template <class F>
+void for_each_matrix_class(F&& f) {
+  for (int id = standin::kDouble; id <= standin::kUint64; ++id) frame::visit_class(frame::matrix_classes{}, id, f);
 }
 
 template <class T>
