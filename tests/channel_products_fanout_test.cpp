@@ -27,11 +27,6 @@ std::vector<double> call_in_process(const mxArray_tag* in) {
   return standin::values<double>(out.get());
 }
 
-struct RefusalGuard {
-  explicit RefusalGuard(bool (*f)(std::int32_t)) { frame::fanout_seam::refuse_start = f; }
-  ~RefusalGuard() { frame::fanout_seam::refuse_start = nullptr; }
-};
-
 TEST(ChannelProductsFanout, OutputIsCompleteWhateverThreadsFailToStart) {
   // Two stacks, pixel ranges cutting columns and the stack boundary.
   const std::vector<int> dims = {37, 29, 3, 2};
@@ -47,7 +42,7 @@ TEST(ChannelProductsFanout, OutputIsCompleteWhateverThreadsFailToStart) {
   };
   for (std::size_t k = 0; k < std::size(refusals); ++k) {
     SCOPED_TRACE(k);
-    RefusalGuard guard(refusals[k]);
+    RefusedStarts refused(refusals[k]);
     EXPECT_TRUE(same_bits(call_in_process(a.get()), expected));
   }
 }

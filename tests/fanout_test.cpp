@@ -35,14 +35,9 @@ bool refuse(std::int32_t id) { return refused.count(id) > 0; }
 
 // Refuses the given workers' threads for as long as it lives.
 struct Refusing {
-  explicit Refusing(std::set<std::int32_t> ids) {
-    refused = std::move(ids);
-    frame::fanout_seam::refuse_start = refuse;
-  }
-  ~Refusing() {
-    frame::fanout_seam::refuse_start = nullptr;
-    refused.clear();
-  }
+  explicit Refusing(std::set<std::int32_t> ids) { refused = std::move(ids); }
+  ~Refusing() { refused.clear(); }
+  testing_support::RefusedStarts starts{refuse};
 };
 
 void run_recording(std::int32_t n) {

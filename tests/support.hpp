@@ -1,4 +1,4 @@
-// Shared helpers of the tests: plug-in paths and test data.
+// Shared helpers of the tests: plug-in paths, test data, the fan-out's seam.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frame/elements.hpp"
+#include "frame/fanout.hpp"
 #include "host/standin.hpp"
 
 namespace testing_support {
@@ -100,5 +101,16 @@ inline standin::CallResult call(const std::string& name, const std::vector<const
 }
 
 inline std::string error_of(const standin::CallResult& r) { return r.error.value_or("<no error>"); }
+
+// Refuses the start of the worker threads `refuse` picks for as long as it
+// lives, so that a failed assertion cannot leave the refusal set for the
+// tests after it. For programs that link the fan-out in-process.
+class RefusedStarts {
+ public:
+  explicit RefusedStarts(bool (*refuse)(std::int32_t id)) { frame::fanout_seam::refuse_start = refuse; }
+  ~RefusedStarts() { frame::fanout_seam::refuse_start = nullptr; }
+  RefusedStarts(const RefusedStarts&) = delete;
+  RefusedStarts& operator=(const RefusedStarts&) = delete;
+};
 
 }  // namespace testing_support
