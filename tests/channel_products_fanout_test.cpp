@@ -8,17 +8,11 @@
 #include "channel_products/workers.hpp"
 #include "frame/fanout.hpp"
 #include "tests/channel_products_reference.hpp"
-#include "tests/fanout_seams.hpp"
 #include "tests/support.hpp"
 
 namespace {
 
 using namespace testing_support;
-
-struct RefusalGuard {
-  explicit RefusalGuard(bool (*f)(std::int32_t)) { frame::fanout_seam::refuse_start = f; }
-  ~RefusalGuard() { frame::fanout_seam::refuse_start = nullptr; }
-};
 
 TEST(ChannelProductsFanout, OutputIsCompleteWhateverThreadsFailToStart) {
   // Two stacks, pixel ranges cutting columns and the stack boundary.
@@ -34,7 +28,7 @@ TEST(ChannelProductsFanout, OutputIsCompleteWhateverThreadsFailToStart) {
   const ForcedPath threads(frame::fanout_seam::Path::threads);  // the stack is small
   for (std::size_t k = 0; k < std::size(refusals); ++k) {
     SCOPED_TRACE(k);
-    RefusalGuard guard(refusals[k]);
+    RefusedStarts refused(refusals[k]);
     std::vector<double> out(expected.size(), -123.0);  // garbage: every element is written
     channel_products::compute(in.data(), 37, 29, 3, 2, out.data());
     EXPECT_TRUE(same_bits(out, expected));

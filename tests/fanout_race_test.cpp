@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/fanout.hpp"
+#include "tests/support.hpp"
 
 namespace {
 
@@ -45,7 +46,7 @@ const Refusal kRefusals[] = {
 
 TEST(FanoutHandOver, EveryIndexOnceByItsOwnWorkerWhateverStartsFail) {
   for (const Refusal& r : kRefusals) {
-    frame::fanout_seam::refuse_start = r.refuse;
+    testing_support::RefusedStarts refused(r.refuse);
     for (std::int32_t n : {0, 1, 3, 4, 5, 9, 1000}) {
       SCOPED_TRACE(std::string(r.name) + " refused, bound " + std::to_string(n));
       for (int round = 0; round < 20; ++round) {
@@ -61,7 +62,6 @@ TEST(FanoutHandOver, EveryIndexOnceByItsOwnWorkerWhateverStartsFail) {
       }
     }
   }
-  frame::fanout_seam::refuse_start = nullptr;
 }
 
 }  // namespace

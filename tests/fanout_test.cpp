@@ -12,7 +12,6 @@
 #include "channel_products/workers.hpp"
 #include "summed_area_stack/workers.hpp"
 #include "tests/channel_products_reference.hpp"
-#include "tests/fanout_seams.hpp"
 #include "tests/ih_reference.hpp"
 #include "tests/support.hpp"
 
@@ -37,14 +36,9 @@ bool refuse(std::int32_t id) { return refused.count(id) > 0; }
 
 // Refuses the given workers' threads for as long as it lives.
 struct Refusing {
-  explicit Refusing(std::set<std::int32_t> ids) {
-    refused = std::move(ids);
-    frame::fanout_seam::refuse_start = refuse;
-  }
-  ~Refusing() {
-    frame::fanout_seam::refuse_start = nullptr;
-    refused.clear();
-  }
+  explicit Refusing(std::set<std::int32_t> ids) { refused = std::move(ids); }
+  ~Refusing() { refused.clear(); }
+  testing_support::RefusedStarts starts{refuse};
 };
 
 // Work of kInlineCells and more goes to threads.

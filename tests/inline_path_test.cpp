@@ -12,7 +12,6 @@
 #include "frame/fanout.hpp"
 #include "summed_area_stack/workers.hpp"
 #include "tests/channel_products_reference.hpp"
-#include "tests/fanout_seams.hpp"
 #include "tests/ih_reference.hpp"
 #include "tests/support.hpp"
 
