@@ -24,7 +24,10 @@ Expected error(const char* message) {
   return e;
 }
 
-bool matrix_class(int cls) { return cls == standin::kDouble || cls == standin::kSingle || (cls >= 10 && cls <= 15); }
+// Every numeric class but the 8-bit ones.
+bool matrix_class(int cls) {
+  return cls == standin::kDouble || cls == standin::kSingle || (cls >= standin::kInt16 && cls <= standin::kUint64);
+}
 
 // Elements of an array of these dimensions; past 2^62 it only matters that
 // the count is large.

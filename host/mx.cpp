@@ -210,49 +210,49 @@ using standin::detail::check_thread;
 
 extern "C" {
 
-STANDIN_MX_API int mxGetClassID(const mxArray_tag* a) {
+STANDIN_API int mxGetClassID(const mxArray_tag* a) {
   check_thread("mxGetClassID");
   return a->cls;
 }
 
-STANDIN_MX_API bool mxIsSparse(const mxArray_tag* a) {
+STANDIN_API bool mxIsSparse(const mxArray_tag* a) {
   check_thread("mxIsSparse");
   return a->sparse;
 }
 
-STANDIN_MX_API std::size_t mxGetM(const mxArray_tag* a) {
+STANDIN_API std::size_t mxGetM(const mxArray_tag* a) {
   check_thread("mxGetM");
   return static_cast<std::size_t>(a->dims.empty() ? 0 : a->dims[0]);
 }
 
-STANDIN_MX_API std::size_t mxGetN(const mxArray_tag* a) {
+STANDIN_API std::size_t mxGetN(const mxArray_tag* a) {
   check_thread("mxGetN");
   std::size_t n = 1;
   for (std::size_t i = 1; i < a->dims.size(); ++i) n *= static_cast<std::size_t>(a->dims[i]);
   return a->dims.size() < 2 ? 0 : n;
 }
 
-STANDIN_MX_API double* mxGetPr(const mxArray_tag* a) {
+STANDIN_API double* mxGetPr(const mxArray_tag* a) {
   check_thread("mxGetPr");
   return static_cast<double*>(a->re);
 }
 
-STANDIN_MX_API int mxGetNumberOfDimensions_700(const mxArray_tag* a) {
+STANDIN_API int mxGetNumberOfDimensions_700(const mxArray_tag* a) {
   check_thread("mxGetNumberOfDimensions");
   return static_cast<int>(a->dims.size());
 }
 
-STANDIN_MX_API const int* mxGetDimensions_700(const mxArray_tag* a) {
+STANDIN_API const int* mxGetDimensions_700(const mxArray_tag* a) {
   check_thread("mxGetDimensions");
   return a->dims.data();
 }
 
-STANDIN_MX_API mxArray_tag* mxCreateNumericMatrix_700(int m, int n, int cls, int complexity) {
+STANDIN_API mxArray_tag* mxCreateNumericMatrix_700(int m, int n, int cls, int complexity) {
   const int dims[2] = {m, n};
   return standin::created_or_leave(standin::create_for_plugin(2, dims, cls, complexity));
 }
 
-STANDIN_MX_API mxArray_tag* mxCreateNumericArray_700(int ndim, const int* dims, int cls, int complexity) {
+STANDIN_API mxArray_tag* mxCreateNumericArray_700(int ndim, const int* dims, int cls, int complexity) {
   return standin::created_or_leave(standin::create_for_plugin(ndim, dims, cls, complexity));
 }
 

@@ -4,43 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/fanout.hpp"
 #include "frame/gateway.hpp"
 #include "frame/memory.hpp"
-#include "summed_area_stack/ih_plane.hpp"
-#include "summed_area_stack/stack.hpp"
+#include "summed_area_stack/workers.hpp"
 
 namespace {
-
-// The work description: written before the workers start, only read while
-// they run.
-const double* X = nullptr;
-double* IH = nullptr;
-std::int32_t h = 0;
-std::int32_t w = 0;
-std::int32_t h2 = 0;
-std::int32_t w2 = 0;
-std::int32_t numchannel = 0;
-
-// Each worker clears the border of its own planes as well, so a large
-// output is first touched by four threads rather than one.
-frame::WorkerResult FRAME_WORKER_CALL creIH(void* arg) {
-  const std::int32_t k = frame::worker_id(arg);
-  const std::int32_t planes = numchannel;
-  if (k - 1 >= planes) return frame::kWorkerDone;
-  const double* in = X;
-  double* out = IH;
-  const std::int32_t rows = h;
-  const std::int32_t cols = w;
-  const std::ptrdiff_t in_plane = std::ptrdiff_t{rows} * cols;
-  const std::ptrdiff_t out_plane = std::ptrdiff_t{h2} * w2;
-  frame::for_each_in_share(k, planes, [&](std::int32_t c) {
-    double* table = out + c * out_plane;
-    summed_area_stack::clear_border(table, rows, cols);
-    summed_area_stack::creIHPlane(in + c * in_plane, rows, cols, table);
-  });
-  return frame::kWorkerDone;
-}
 
 struct Call {
   const double* in;
@@ -72,21 +40,6 @@ void fill(void* out, const Call& call) {
 }
 
 }  // namespace
-
-namespace summed_area_stack {
-
-void compute(const double* in, std::int32_t rows, std::int32_t cols, std::int32_t planes, double* out) {
-  X = in;
-  IH = out;
-  h = rows;
-  w = cols;
-  h2 = rows + 1;
-  w2 = cols + 1;
-  numchannel = planes;
-  frame::runWorkers(creIH);
-}
-
-}  // namespace summed_area_stack
 
 FRAME_MEX_FUNCTION {
   frame::run_gateway<Call>(

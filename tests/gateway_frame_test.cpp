@@ -9,8 +9,11 @@
 #include "frame/gateway.hpp"
 #include "host/state.hpp"
 #include "host/standin.hpp"
+#include "tests/messages.hpp"
 
 namespace {
+
+using namespace messages;
 
 constexpr frame::Signature kSig{1, "inputs", 1};
 
@@ -53,7 +56,7 @@ auto nothing = [](void*, const Work&) {};
 TEST(GatewayFrame, CountTestsComeBeforeTheChecks) {
   EXPECT_EQ(run(1, 0, plan_matrix, nothing).message, "inputs");
   EXPECT_EQ(run(2, 2, plan_matrix, nothing).message, "inputs");
-  EXPECT_EQ(run(2, 1, plan_matrix, nothing).message, "Too many output arguments.");
+  EXPECT_EQ(run(2, 1, plan_matrix, nothing).message, kTooMany);
   const Outcome none = run(0, 1, plan_matrix, nothing);
   EXPECT_EQ(none.message, "");
   EXPECT_TRUE(none.created && none.filled);
@@ -64,8 +67,8 @@ TEST(GatewayFrame, ARefusalInTheChecksCreatesNothing) {
   const auto bad_alloc = [](frame::OutputPlan&, Work&) { throw std::bad_alloc(); };
   const auto other = [](frame::OutputPlan&, Work&) { throw 42; };
   for (const auto& [o, message] : {std::pair{run(1, 1, own, nothing), "own message"},
-                                   std::pair{run(1, 1, bad_alloc, nothing), "Internal error"},
-                                   std::pair{run(1, 1, other, nothing), "Internal error"}}) {
+                                   std::pair{run(1, 1, bad_alloc, nothing), kInternal},
+                                   std::pair{run(1, 1, other, nothing), kInternal}}) {
     EXPECT_EQ(o.message, message);
     EXPECT_FALSE(o.created);
     EXPECT_FALSE(o.filled);
@@ -88,16 +91,16 @@ TEST(GatewayFrame, ARefusedCreationEndsTheCallWithTheHostsMessage) {
     plan = frame::matrix_plan(1000, 1000, frame::kDouble);
   }, nothing);
   standin::set_memory_limit(0);
-  EXPECT_EQ(o.message, "host: out of memory");
+  EXPECT_EQ(o.message, kHostOutOfMemory);
   EXPECT_FALSE(o.created);
   EXPECT_FALSE(o.filled);
 }
 
 TEST(GatewayFrame, HostErrorInsideAPhaseWouldBeSwallowed) {
   // Why gateways never call the host's error inside a phase: its exception
-  // meets the catch-all and the user sees "Internal error".
+  // meets the catch-all and the user sees kInternal.
   EXPECT_EQ(run(1, 1, [](frame::OutputPlan&, Work&) { frame::host::error("lost"); }, nothing).message,
-            "Internal error");
+            kInternal);
 }
 
 TEST(GatewayFrame, ArrayPlansKeepEveryDimensionUpToTheLimit) {
@@ -108,7 +111,7 @@ TEST(GatewayFrame, ArrayPlansKeepEveryDimensionUpToTheLimit) {
   EXPECT_EQ(p.cls, frame::kDouble);
   std::vector<std::int32_t> more = most;
   more.push_back(2);
-  EXPECT_EQ(frame::guarded([&] { frame::double_array_plan(more); }), std::string("Input is too large."));
+  EXPECT_EQ(frame::guarded([&] { frame::double_array_plan(more); }), std::string(kTooLarge));
 }
 
 TEST(GatewayFrame, ElementCountSaturatesInsteadOfOverflowing) {
