@@ -40,6 +40,26 @@ std::vector<unsigned char> snapshot(const mxArray_tag* a) {
   return copy;
 }
 
+using Entry = void (*)(int, mxArray_tag**, int, const mxArray_tag**);
+
+#if !defined(_WIN32)
+// The landing point of the host's jumping exits. Nothing here has a
+// destructor, and it is kept out of line so that no caller's locals share
+// the frame a jump returns to.
+__attribute__((noinline)) void enter_with_jumps(Entry entry, int nlhs, mxArray_tag** plhs, int nrhs,
+                                                const mxArray_tag** prhs) {
+  sigjmp_buf target;
+  if (sigsetjmp(target, 1) != 0) return;
+  detail::set_exit_target(&target);
+  entry(nlhs, plhs, nrhs, prhs);
+  detail::set_exit_target(nullptr);
+}
+#else
+[[noreturn]] void enter_with_jumps(Entry, int, mxArray_tag**, int, const mxArray_tag**) {
+  std::abort();  // set_exit_mode refuses jumps here
+}
+#endif
+
 }  // namespace
 
 Plugin::Plugin(const std::string& path) {
@@ -69,13 +89,20 @@ CallResult Plugin::call(int nlhs, const std::vector<const mxArray_tag*>& inputs,
   std::vector<mxArray_tag*> plhs(static_cast<std::size_t>(std::max(nlhs, 1)), nullptr);
   std::vector<const mxArray_tag*> prhs(inputs);
   CallResult result;
+  const int nrhs = static_cast<int>(prhs.size());
+  const mxArray_tag** rhs = prhs.empty() ? nullptr : prhs.data();
   detail::begin_call();
-  try {
-    entry_(nlhs, plhs.data(), static_cast<int>(prhs.size()), prhs.empty() ? nullptr : prhs.data());
-  } catch (const HostError& e) {
-    result.error = e.message;
+  if (exit_mode() == ExitMode::kJump) {
+    enter_with_jumps(entry_, nlhs, plhs.data(), nrhs, rhs);
+  } else {
+    try {
+      entry_(nlhs, plhs.data(), nrhs, rhs);
+    } catch (const HostError& e) {
+      result.error = e.message;
+    }
   }
   detail::CallRecord record = detail::end_call();
+  if (record.error) result.error = std::move(record.error);
 
   for (std::size_t i = 0; i < before.size(); ++i) {
     if (snapshot(inputs[i]) != before[i]) {

@@ -7,10 +7,10 @@
 
 extern "C" {
 
-// Leaves by the host's own exception, as real hosts do.
+// Leaves by the host's own exception, as real hosts do, or by a jump.
 STANDIN_API void mexErrMsgTxt(const char* message) {
   standin::detail::check_thread("mexErrMsgTxt");
-  throw standin::HostError{message};
+  standin::detail::leave_call(message);
 }
 
 STANDIN_API int mexPrintf(const char* format, ...) {

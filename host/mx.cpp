@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "host/state.hpp"
@@ -23,8 +24,12 @@ struct HostState {
   std::mutex mutex;  // only guards the record against a misbehaving plug-in
   bool in_call = false;
   std::size_t memory_limit = 0;
+  ExitMode exit_mode = ExitMode::kThrow;
   std::thread::id entry;
   detail::CallRecord record;
+#if !defined(_WIN32)
+  sigjmp_buf* exit_target = nullptr;
+#endif
 };
 
 HostState& state() {
@@ -32,7 +37,15 @@ HostState& state() {
   return s;
 }
 
-[[noreturn]] void raise(const char* message) { throw HostError{message}; }
+// A new array, or the host's reason for refusing it. Creation calls raise
+// the refusal themselves once this has returned, so that a jumping exit
+// leaves none of the host's own locals behind.
+struct Creation {
+  mxArray_tag* array;
+  const char* refusal;
+};
+
+constexpr const char* kOutOfMemory = "host: out of memory";
 
 // A zero anywhere empties the array, however large the dimensions before it.
 std::int64_t count_of(const std::vector<int>& dims) {
@@ -46,16 +59,16 @@ std::int64_t count_of(const std::vector<int>& dims) {
   return n;
 }
 
-mxArray_tag* allocate(int cls, std::vector<int> dims, bool complex) {
+Creation allocate(int cls, std::vector<int> dims, bool complex) {
   for (int d : dims)
-    if (d < 0) raise("host: negative dimension");
+    if (d < 0) return {nullptr, "host: negative dimension"};
   const std::size_t width = element_width(cls);
   const std::int64_t n = count_of(dims);
   if (n < 0 || (width != 0 && static_cast<std::uint64_t>(n) > SIZE_MAX / 2 / width))
-    raise("host: out of memory");
+    return {nullptr, kOutOfMemory};
   const std::size_t limit = state().memory_limit;
   if (limit != 0 && static_cast<std::size_t>(n) * width > limit / (complex ? 2 : 1))
-    raise("host: out of memory");
+    return {nullptr, kOutOfMemory};
   auto* a = new mxArray_tag;
   a->cls = cls;
   a->dims = std::move(dims);
@@ -66,23 +79,34 @@ mxArray_tag* allocate(int cls, std::vector<int> dims, bool complex) {
     a->im = complex ? std::calloc(bytes, 1) : nullptr;
     if (a->re == nullptr || (complex && a->im == nullptr)) {
       destroy_array(a);
-      raise("host: out of memory");
+      return {nullptr, kOutOfMemory};
     }
   }
-  return a;
+  return {a, nullptr};
 }
 
 // Arrays a plug-in creates keep the host's shape rules: at least two
 // dimensions, trailing singletons dropped.
-mxArray_tag* create_for_plugin(int cls, std::vector<int> dims) {
+Creation create_for_plugin(int ndim, const int* d, int cls, int complexity) {
   detail::check_thread("mxCreateNumericArray");
-  if (cls < kDouble || cls > kUint64) raise("host: not a numeric class");
+  if (complexity != 0) return {nullptr, "host: only real arrays are created by plug-ins"};
+  if (ndim < 0) return {nullptr, "host: negative dimension count"};
+  if (cls < kDouble || cls > kUint64) return {nullptr, "host: not a numeric class"};
+  std::vector<int> dims(d, d + ndim);
   while (dims.size() > 2 && dims.back() == 1) dims.pop_back();
   while (dims.size() < 2) dims.push_back(dims.empty() ? 0 : 1);
-  mxArray_tag* a = allocate(cls, std::move(dims), false);
-  std::lock_guard<std::mutex> lock(state().mutex);
-  state().record.created.push_back(a);
-  return a;
+  const Creation c = allocate(cls, std::move(dims), false);
+  if (c.array != nullptr) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().record.created.push_back(c.array);
+  }
+  return c;
+}
+
+// The result of a creation call: the array, or the host's exit.
+mxArray_tag* created_or_leave(const Creation& c) {
+  if (c.refusal != nullptr) detail::leave_call(c.refusal);
+  return c.array;
 }
 
 }  // namespace
@@ -106,8 +130,17 @@ void destroy_array(mxArray_tag* a) {
 
 void set_memory_limit(std::size_t bytes) { state().memory_limit = bytes; }
 
+void set_exit_mode(ExitMode mode) {
+  if (mode == ExitMode::kJump && !kJumpExits) throw std::invalid_argument("no jumping exits on this platform");
+  state().exit_mode = mode;
+}
+
+ExitMode exit_mode() { return state().exit_mode; }
+
 Array make_array(int cls, const std::vector<int>& dims, bool complex) {
-  return Array(allocate(cls, dims, complex));
+  const Creation c = allocate(cls, dims, complex);
+  if (c.refusal != nullptr) throw HostError{c.refusal};
+  return Array(c.array);
 }
 
 int class_of(const mxArray_tag* a) { return a->cls; }
@@ -132,6 +165,9 @@ CallRecord end_call() {
   HostState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.in_call = false;
+#if !defined(_WIN32)
+  s.exit_target = nullptr;  // a plug-in that threw past the landing point leaves it set
+#endif
   return std::move(s.record);
 }
 
@@ -146,6 +182,25 @@ void check_thread(const char* operation) {
 void append_printed(const std::string& text) {
   std::lock_guard<std::mutex> lock(state().mutex);
   state().record.printed += text;
+}
+
+#if !defined(_WIN32)
+void set_exit_target(sigjmp_buf* target) { state().exit_target = target; }
+#endif
+
+void leave_call(const char* message) {
+#if !defined(_WIN32)
+  HostState& s = state();
+  if (sigjmp_buf* target = s.exit_target) {
+    s.exit_target = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      s.record.error = message;
+    }
+    siglongjmp(*target, 1);
+  }
+#endif
+  throw HostError{message};
 }
 
 }  // namespace detail
@@ -193,14 +248,12 @@ STANDIN_API const int* mxGetDimensions_700(const mxArray_tag* a) {
 }
 
 STANDIN_API mxArray_tag* mxCreateNumericMatrix_700(int m, int n, int cls, int complexity) {
-  if (complexity != 0) standin::raise("host: only real arrays are created by plug-ins");
-  return standin::create_for_plugin(cls, {m, n});
+  const int dims[2] = {m, n};
+  return standin::created_or_leave(standin::create_for_plugin(2, dims, cls, complexity));
 }
 
 STANDIN_API mxArray_tag* mxCreateNumericArray_700(int ndim, const int* dims, int cls, int complexity) {
-  if (complexity != 0) standin::raise("host: only real arrays are created by plug-ins");
-  if (ndim < 0) standin::raise("host: negative dimension count");
-  return standin::create_for_plugin(cls, std::vector<int>(dims, dims + ndim));
+  return standin::created_or_leave(standin::create_for_plugin(ndim, dims, cls, complexity));
 }
 
 }  // extern "C"

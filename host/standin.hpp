@@ -35,6 +35,23 @@ struct HostError {
   std::string message;
 };
 
+// How the host's error call and a refused creation leave the plug-in:
+//  - kThrow: HostError, a C++ exception of the host's own runtime;
+//  - kJump: a siglongjmp back to the call, which skips the plug-in's frames
+//    without running anything of them, as a host built by another compiler
+//    or leaving by longjmp does. Only where sigsetjmp exists (kJumpExits).
+// The mode holds for the process until changed; a call keeps the mode it
+// started with.
+enum class ExitMode { kThrow, kJump };
+#if defined(_WIN32)
+inline constexpr bool kJumpExits = false;
+#else
+inline constexpr bool kJumpExits = true;
+#endif
+// Throws std::invalid_argument for kJump where kJumpExits is false.
+STANDIN_API void set_exit_mode(ExitMode mode);
+STANDIN_API ExitMode exit_mode();
+
 STANDIN_API void destroy_array(mxArray_tag* a);
 struct ArrayDeleter {
   void operator()(mxArray_tag* a) const { destroy_array(a); }

@@ -1,0 +1,128 @@
+// The host's exits from every plug-in, as each kind of host takes them: by
+// its own C++ exception, and by a jump that skips the plug-in's frames
+// without running any of their cleanups. Thousands of exits of each kind
+// must reach the user unchanged and leave the heap where it was, which holds
+// only if no plug-in frame owns anything at a host call that can end it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "tests/exit_cases.hpp"
+#include "tests/support.hpp"
+
+namespace {
+
+using namespace testing_support;
+using standin::ExitMode;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define EXIT_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define EXIT_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(EXIT_TEST_SANITIZED)
+// Sanitizer allocators hold freed blocks back, so the heap says nothing
+// there; LeakSanitizer finds what a lost exit leaks instead.
+constexpr int kExits = 100;
+#else
+constexpr int kExits = 3000;
+#endif
+constexpr int kWarmUp = 50;
+
+// Bytes in use on the heap, or -1 where this C library cannot tell.
+std::int64_t heap_in_use() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33) && !defined(EXIT_TEST_SANITIZED)
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<std::int64_t>(m.uordblks + m.hblkhd);
+#else
+  return -1;
+#endif
+}
+
+using exit_cases::Case;
+
+std::vector<standin::Array> make_inputs(const Case& c) {
+  std::vector<standin::Array> in;
+  for (const exit_cases::Input& i : c.inputs) {
+    in.push_back(standin::make_array(i.cls, i.dims));
+    if (i.cls == standin::kDouble && standin::numel(in.back().get()) > 0)
+      *static_cast<double*>(standin::real_data(in.back().get())) = i.first;
+  }
+  return in;
+}
+
+struct Exit {
+  Case c;
+  ExitMode mode;
+};
+
+void PrintTo(const Exit& e, std::ostream* os) {
+  *os << e.c.plugin << ", " << e.c.kind << (e.mode == ExitMode::kJump ? ", jump" : ", throw");
+}
+
+std::vector<Exit> exits() {
+  std::vector<Exit> e;
+  for (const Case& c : exit_cases::cases()) {
+    e.push_back({c, ExitMode::kThrow});
+    if (standin::kJumpExits) e.push_back({c, ExitMode::kJump});
+  }
+  return e;
+}
+
+class HostExits : public ::testing::TestWithParam<Exit> {
+ protected:
+  void TearDown() override {
+    standin::set_memory_limit(0);
+    standin::set_exit_mode(ExitMode::kThrow);
+  }
+};
+
+TEST_P(HostExits, ReachTheUserUnchangedAndLeaveTheHeapFlat) {
+  const Case& c = GetParam().c;
+  if (!std::filesystem::exists(plugin_path(c.plugin))) GTEST_SKIP() << c.plugin << " is not built";
+  const std::vector<standin::Array> in = make_inputs(c);
+  std::vector<const mxArray_tag*> raw;
+  for (const standin::Array& a : in) raw.push_back(a.get());
+  const standin::Plugin& p = plugin(c.plugin);
+  standin::set_exit_mode(GetParam().mode);
+  standin::set_memory_limit(c.host_memory);
+
+  auto exit_once = [&] {
+    const standin::CallResult r = p.call(c.nlhs, raw);
+    if (r.error != c.message || r.out() != nullptr || !r.printed.empty()) {
+      ADD_FAILURE() << "got " << error_of(r) << (r.out() != nullptr ? ", with an output" : "");
+      return false;
+    }
+    return true;
+  };
+  for (int i = 0; i < kWarmUp; ++i) {
+    if (!exit_once()) return;
+  }
+  const std::int64_t before = heap_in_use();
+  for (int i = 0; i < kExits; ++i) {
+    if (!exit_once()) return;
+  }
+  // Any block lost per exit shows thousands of times over.
+  if (before >= 0) {
+    EXPECT_LE(heap_in_use() - before, 1024) << "heap in use grew over " << kExits << " exits";
+  }
+}
+
+std::string exit_name(const ::testing::TestParamInfo<Exit>& info) {
+  const Case& c = info.param.c;
+  return std::string(c.plugin) + "_" + c.kind + (info.param.mode == ExitMode::kJump ? "_jump" : "_throw");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostExits, ::testing::ValuesIn(exits()), exit_name);
+
+}  // namespace
