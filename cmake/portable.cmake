@@ -15,9 +15,8 @@ function(mexplugins_portable_runtime target)
   target_compile_options(${target} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/frame/glibc_compat.h")
   set_property(TARGET ${target} APPEND PROPERTY OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/frame/glibc_compat.h)
   # Without dropping unused sections the archive brings references to
-  # arc4random (glibc 2.36) and more. The archive's own memcpy calls are
-  # redirected, since the force-included header reaches only our sources.
-  target_link_options(${target} PRIVATE -static-libstdc++ -Wl,--gc-sections -Wl,--wrap=memcpy)
+  # arc4random (glibc 2.36) and getentropy (2.25).
+  target_link_options(${target} PRIVATE -static-libstdc++ -Wl,--gc-sections)
   # pthread_create@GLIBC_2.2.5 is in libpthread.so.0 on hosts before glibc
   # 2.34, which need the entry even where this machine's libc has it (and
   # where -lpthread finds only an empty archive).

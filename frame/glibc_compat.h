@@ -1,14 +1,11 @@
 /* Force-included in every source of a Linux plug-in (cmake/portable.cmake).
  * The plug-ins are linked against this machine's glibc but must load in hosts
- * on glibc 2.17: the few functions glibc has given a newer version since are
- * bound to their first one. Plain C, so that it can precede any source. */
+ * on glibc 2.17: the functions glibc has given a newer version since are bound
+ * to their first one. Plain C, so that it can precede any source. */
 #ifndef FRAME_GLIBC_COMPAT_H
 #define FRAME_GLIBC_COMPAT_H
 
 #if defined(__linux__) && defined(__x86_64__)
-/* memcpy@GLIBC_2.14 only stopped copying backwards; the first version is
- * memmove, which every caller may use. */
-__asm__(".symver memcpy, memcpy@GLIBC_2.2.5");
 /* Moved from libpthread.so.0 into libc in 2.34; the first versions are what
  * libpthread.so.0 offers on hosts before that. */
 __asm__(".symver pthread_create, pthread_create@GLIBC_2.2.5");
