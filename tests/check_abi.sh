@@ -4,7 +4,8 @@
 # system's, no library search path. A portable build (cmake/portable.cmake)
 # must also load on the manylinux2014 baseline (PEP 599): no glibc version
 # above 2.17, none of libgcc_s above GCC_4.8.0, nothing of a shared C++
-# runtime, since the host brings its own, older one.
+# runtime, since the host brings its own, older one; and libpthread.so.0
+# needed where thread functions are imported.
 #   check_abi.sh [--baseline] [--sanitized] plug-in-file...
 # --sanitized allows the sanitizer runtimes, and the C++ runtime they come
 # with, that a sanitized build links.
@@ -70,6 +71,12 @@ for f in "$@"; do
       }')
     if [ -n "$late" ]; then
       printf '%s\n' "$late" | sed "s|^|$f: imports |"; status=1
+    fi
+    # Before glibc 2.34 most thread functions are libpthread.so.0's alone, and
+    # a host need not have loaded it.
+    threads=$(objdump -T "$f" | awk '/\*UND\*/ && $NF ~ /^pthread_/ { print $NF }' | sort -u | tr '\n' ' ')
+    if [ -n "$threads" ] && ! printf '%s\n' $needed | grep -q -x -F libpthread.so.0; then
+      echo "$f: imports ${threads}without needing libpthread.so.0"; status=1
     fi
   fi
 done
