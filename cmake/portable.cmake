@@ -2,16 +2,20 @@
 # on glibc 2.17 or later (the manylinux2014 baseline, PEP 599), whatever C++
 # runtime the host brings: the C++ runtime is linked in, hidden behind the
 # export list, and glibc functions versioned since 2.17 are bound to their
-# first versions (frame/glibc_compat.h, frame/runtime_linux.cpp).
+# first versions (frame/glibc_compat.h, frame/runtime.cpp).
 # libgcc_s.so.1 stays shared: a second unwinder in the plug-in would not
-# unwind the host's exceptions. Elsewhere nothing changes: Windows plug-ins
-# carry their runtimes already, and Octave's are built on the user's machine
-# against the Octave that loads them.
+# unwind the host's exceptions. Windows plug-ins carry their runtimes already
+# and only get the runtime's release at unload; Octave's are built on the
+# user's machine against the Octave that loads them.
 function(mexplugins_portable_runtime target)
+  if(MINGW)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/frame/runtime.cpp)
+    return()
+  endif()
   if(NOT MEXPLUGINS_PORTABLE)
     return()
   endif()
-  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/frame/runtime_linux.cpp)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/frame/runtime.cpp)
   target_compile_options(${target} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/frame/glibc_compat.h")
   set_property(TARGET ${target} APPEND PROPERTY OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/frame/glibc_compat.h)
   # Without dropping unused sections the archive brings references to

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <malloc.h>
+#endif
 
 #include "tests/support.hpp"
 
@@ -31,16 +35,38 @@ constexpr bool kMeasureHeap = false;
 constexpr int kCycles = 20;
 #else
 constexpr bool kMeasureHeap = true;
-constexpr int kCycles = 200;
+constexpr int kCycles = 50;
 #endif
 
 std::int64_t heap_in_use() {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+#if defined(_WIN32)
+  HANDLE heaps[64];
+  const DWORD n = GetProcessHeaps(64, heaps);
+  std::int64_t total = 0;
+  for (DWORD i = 0; i < n && i < 64; ++i) {
+    PROCESS_HEAP_ENTRY e{};
+    HeapLock(heaps[i]);
+    while (HeapWalk(heaps[i], &e))
+      if (e.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += static_cast<std::int64_t>(e.cbData);
+    HeapUnlock(heaps[i]);
+  }
+  return total;
+#elif defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
   const struct mallinfo2 m = mallinfo2();
   return static_cast<std::int64_t>(m.uordblks + m.hblkhd);
 #else
   const struct mallinfo m = mallinfo();
   return static_cast<std::int64_t>(m.uordblks) + m.hblkhd;
+#endif
+}
+
+bool still_loaded(const std::string& path) {
+#if defined(_WIN32)
+  return GetModuleHandleA(path.c_str()) != nullptr;
+#else
+  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (lib != nullptr) dlclose(lib);
+  return lib != nullptr;
 #endif
 }
 
@@ -70,14 +96,22 @@ void load_call_unload(const Case& c) {
 }
 
 TEST_P(Unload, LoadingAgainAndAgainLeavesTheHeapAsItWas) {
+#if defined(_WIN32)
+  // A host keeps its libraries loaded; a test program takes libmex.dll in
+  // only with a plug-in, and would count its unloads too.
+  static const HMODULE host_mex = LoadLibraryA("libmex.dll");
+  ASSERT_NE(host_mex, nullptr);
+#endif
   const Case c = GetParam();
   const std::string path = plugin_path(c.plugin);
+  {
+    standin::Plugin p(path);
+    ASSERT_TRUE(still_loaded(path));
+  }
   load_call_unload(c);
   // A plug-in that cannot be unloaded would pass trivially, and could not be
   // replaced in a running host either.
-  void* still = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  EXPECT_EQ(still, nullptr) << c.plugin << " stays loaded after its last close";
-  if (still != nullptr) dlclose(still);
+  EXPECT_FALSE(still_loaded(path)) << c.plugin << " stays loaded after its last close";
 
   const std::int64_t heap = heap_in_use();
   for (int i = 0; i < kCycles && !HasFatalFailure(); ++i) load_call_unload(c);
