@@ -1,11 +1,11 @@
 #!/bin/sh
 # What a host needs of each Linux plug-in: exactly the host's two entry
 # points under the MEX version node, no library but the host's and the
-# system's, no library search path. A portable build (cmake/portable.cmake)
-# must also load on the manylinux2014 baseline (PEP 599): no glibc version
-# above 2.17, none of libgcc_s above GCC_4.8.0, nothing of a shared C++
-# runtime, since the host brings its own, older one; and libpthread.so.0
-# needed where thread functions are imported.
+# system's, no library search path, no static thread-local storage. A
+# portable build (cmake/portable.cmake) must also load on the manylinux2014
+# baseline (PEP 599): no glibc version above 2.17, none of libgcc_s above
+# GCC_4.8.0, nothing of a shared C++ runtime, since the host brings its own,
+# older one; and libpthread.so.0 needed where thread functions are imported.
 #   check_abi.sh [--baseline] [--sanitized] plug-in-file...
 # --sanitized allows the sanitizer runtimes, and the C++ runtime they come
 # with, that a sanitized build links.
@@ -47,6 +47,11 @@ for f in "$@"; do
 
   if readelf -d "$f" | grep -q -E '\((RPATH|RUNPATH)\)'; then
     echo "$f: carries a library search path"; status=1
+  fi
+  # Loaded after the host has started, a plug-in finds little room for
+  # thread-local storage of the static kind.
+  if readelf -d "$f" | grep -q -E '\(FLAGS\).*STATIC_TLS'; then
+    echo "$f: uses static thread-local storage"; status=1
   fi
 
   if [ $baseline -eq 1 ]; then
