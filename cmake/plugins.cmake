@@ -36,6 +36,7 @@ else()
   include(CheckLinkerFlag)
   check_linker_flag(CXX -fuse-ld=lld MEXPLUGINS_HAVE_LLD)
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/portable.cmake)
 
 # Puts a plug-in's help text, <name>/<name>.m, beside its built file in
 # `dir`, where a host's `help <name>` finds it; `target` depends on it.
@@ -93,6 +94,7 @@ function(mexplugins_add_plugin name)
       $<$<BOOL:${MEXPLUGINS_HAVE_LLD}>:-fuse-ld=lld>)
   endif()
   target_link_libraries(${name} PRIVATE ${MEXPLUGINS_HOST_LIBRARIES})
+  mexplugins_portable_runtime(${name})
   mexplugins_copy_help(${name} ${name} ${PROJECT_BINARY_DIR})
   set_property(GLOBAL APPEND PROPERTY MEXPLUGINS_PLUGINS ${name})
   if(arg_THREADED)

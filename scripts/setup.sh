@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages a build needs, when they are missing.
-#   scripts/setup.sh [group...]   groups: base (default) octave windows bench fuzz
+#   scripts/setup.sh [group...]   groups: base (default) octave windows bench fuzz oldhost
 set -eu
 
 packages_for() {
@@ -12,6 +12,7 @@ packages_for() {
     windows) echo "g++-mingw-w64-x86-64 mingw-w64-tools wine wine64 googletest clang-14 lld-14 llvm-14" ;;
     bench) echo "libopencv-dev" ;;
     fuzz) echo "clang-14 libclang-rt-14-dev" ;;
+    oldhost) echo "debootstrap" ;;
     *) echo "setup.sh: unknown group '$1'" >&2; exit 2 ;;
   esac
 }

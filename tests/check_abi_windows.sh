@@ -3,7 +3,7 @@
 # operations only from libmx.dll and libmex.dll and only those our .def files
 # list, and needs no DLL but those, the system's and the C runtime's; the
 # stand-in host's DLLs offer every listed operation.
-#   check_exports_windows.sh OBJDUMP MX_DEF MEX_DEF MX_DLL MEX_DLL PLUGIN...
+#   check_abi_windows.sh OBJDUMP MX_DEF MEX_DEF MX_DLL MEX_DLL PLUGIN...
 set -eu
 objdump=$1 mx_def=$2 mex_def=$3 mx_dll=$4 mex_dll=$5
 shift 5
@@ -44,11 +44,18 @@ for f in "$@"; do
   fi
   # System and C runtime DLLs are fine; the GCC, C++ and thread runtimes
   # must be linked in, and the host reached only through its two DLLs.
-  host=$(sed -n 's/^dll //p' "$tmp/table" \
-         | grep -v -i -E '^(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$' | words)
-  if [ "$host" != "libmex.dll libmx.dll " ]; then
-    echo "$f: unexpected DLLs: $host"; status=1
-  fi
+  dlls=$(sed -n 's/^dll //p' "$tmp/table")
+  for dll in $dlls; do
+    case "$dll" in libmx.dll | libmex.dll) continue ;; esac
+    if ! printf '%s\n' "$dll" | grep -q -x -i -E '(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll'; then
+      echo "$f: needs $dll, neither the host's nor the system's"; status=1
+    fi
+  done
+  for dll in libmx.dll libmex.dll; do
+    if ! printf '%s\n' $dlls | grep -q -x -F "$dll"; then
+      echo "$f: does not name the host's $dll"; status=1
+    fi
+  done
   for dll in libmx.dll libmex.dll; do
     unlisted=$(awk -v dll="$dll" '$1 == "import" && $2 == dll { print $3 }' "$tmp/table" | sort \
                | comm -23 - "$tmp/$dll" | words)
@@ -57,5 +64,5 @@ for f in "$@"; do
     fi
   done
 done
-[ $status -eq 0 ] && echo "exports: $# plug-ins checked"
+[ $status -eq 0 ] && echo "abi: $# plug-ins checked"
 exit $status

@@ -1,0 +1,42 @@
+# mexplugins_portable_runtime(target): a Linux plug-in that loads in any host
+# on glibc 2.17 or later (the manylinux2014 baseline, PEP 599), whatever C++
+# runtime the host brings: the C++ runtime is linked in, hidden behind the
+# export list, and glibc functions versioned since 2.17 are bound to their
+# first versions (frame/glibc_compat.h, frame/runtime.cpp).
+# libgcc_s.so.1 stays shared: a second unwinder in the plug-in would not
+# unwind the host's exceptions. Windows plug-ins carry their runtimes already
+# and only get the runtime's release at unload; Octave's are built on the
+# user's machine against the Octave that loads them.
+function(mexplugins_portable_runtime target)
+  if(MINGW)
+    target_link_libraries(${target} PRIVATE mexplugins_runtime)
+    return()
+  endif()
+  if(NOT MEXPLUGINS_PORTABLE)
+    return()
+  endif()
+  target_link_libraries(${target} PRIVATE mexplugins_runtime)
+  mexplugins_pin_glibc(${target})
+  # Without dropping unused sections the archive brings references to
+  # arc4random (glibc 2.36) and getentropy (2.25).
+  target_link_options(${target} PRIVATE -static-libstdc++ -Wl,--gc-sections)
+  # pthread_create@GLIBC_2.2.5 is in libpthread.so.0 on hosts before glibc
+  # 2.34, which need the entry even where this machine's libc has it (and
+  # where -lpthread finds only an empty archive).
+  target_link_libraries(${target} PRIVATE -Wl,--push-state,--no-as-needed,-l:libpthread.so.0,--pop-state)
+endfunction()
+
+# Force-includes the pins into every source of `target`, which the frame's
+# own sources (the thread calls) need as much as a plug-in's.
+function(mexplugins_pin_glibc target)
+  target_compile_options(${target} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/frame/glibc_compat.h")
+  set_property(TARGET ${target} APPEND PROPERTY OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/frame/glibc_compat.h)
+endfunction()
+
+# Made portable by default where the pinned versions apply: x86-64 Linux.
+set(mexplugins_portable_default OFF)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+  set(mexplugins_portable_default ON)
+endif()
+option(MEXPLUGINS_PORTABLE "Linux plug-ins for every host on glibc 2.17 or later, C++ runtime inside"
+       ${mexplugins_portable_default})

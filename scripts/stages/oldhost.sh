@@ -1,0 +1,60 @@
+#!/bin/sh
+# The Linux plug-ins of build/ (the linux stage's) in hosts built on an older
+# system: a Debian 11 root (glibc 2.31, GCC 10 and its C++ runtime), made once
+# with debootstrap in build-oldhost/, builds the stand-in host and the whole
+# suite with its own compiler and GoogleTest and runs them against the
+# plug-ins built here. Needs root (chroot) and the mirror apt uses, so it is
+# not one of scripts/test.sh's stages.
+#   OLDHOST_MIRROR=URL scripts/stages/oldhost.sh    takes another mirror
+set -eu
+cd "$(dirname "$0")/../.."
+scripts/setup.sh base oldhost
+jobs=$(nproc 2>/dev/null || echo 2)
+if [ ! -f build/CMakeCache.txt ]; then
+  echo "oldhost: no Linux build in build/ to try; run scripts/stages/linux.sh first" >&2
+  exit 1
+fi
+cmake --build build -j "$jobs"
+
+# The first Debian archive apt is set up with.
+apt_mirror() {
+  cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null |
+    awk '$1 == "URIs:" { for (i = 2; i <= NF; i++) print $i }
+         $1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /:\/\//) { print $i; break } }' |
+    grep -v security | head -n 1
+}
+
+root=$PWD/build-oldhost/bullseye
+if [ ! -f "$root/.ready" ]; then
+  mirror=${OLDHOST_MIRROR:-$(apt_mirror)}
+  [ -n "$mirror" ] || { echo "oldhost: no mirror in apt's sources; set OLDHOST_MIRROR" >&2; exit 1; }
+  rm -rf "$root"
+  mkdir -p "$root"
+  debootstrap --variant=minbase --include=g++,libc6-dev,make,cmake,libgtest-dev bullseye "$root" "$mirror"
+  touch "$root/.ready"
+fi
+
+# The tests read the process's threads and files from /proc.
+mountpoint -q "$root/proc" || mount -t proc proc "$root/proc"
+trap 'umount "$root/proc"' EXIT
+
+# The sources as they are now; Debian 11's CMake is 3.18, and the build
+# uses nothing newer.
+rm -rf "$root/src" "$root/plugins"
+mkdir -p "$root/src" "$root/plugins"
+tar --exclude='./build*' --exclude=./.git -cf - . | tar -C "$root/src" -xf -
+sed -i 's/^cmake_minimum_required(VERSION [0-9.]*)/cmake_minimum_required(VERSION 3.18)/' "$root/src/CMakeLists.txt"
+cp build/*.mexa64 build/*.m "$root/plugins/"
+
+# The build's own test abi would check the plug-ins built in the root; the
+# check runs on the ones under test instead, with Debian 11's tools.
+env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root JOBS="$jobs" chroot "$root" /bin/sh -c '
+  set -eu
+  echo "oldhost: $(. /etc/os-release && echo "$PRETTY_NAME"), $(ldd --version | head -n 1)," \
+       "$(g++ --version | head -n 1), libstdc++6 $(dpkg-query -W -f="\${Version}" libstdc++6)," \
+       "GoogleTest $(dpkg-query -W -f="\${Version}" libgtest-dev)"
+  cmake -S /src -B /build -DMEXPLUGINS_WERROR=ON
+  cmake --build /build -j "$JOBS"
+  sh /src/tests/check_abi.sh --baseline /plugins/*.mexa64
+  cd /build
+  MEXPLUGINS_PLUGIN_DIR=/plugins ctest --output-on-failure -j "$JOBS" -E "^abi\$" --no-tests=error'
