@@ -8,7 +8,7 @@ packages_for() {
     base) echo "cmake g++ make binutils lld libgtest-dev libbenchmark-dev" ;;
     octave) echo "octave liboctave-dev" ;;
     windows) echo "g++-mingw-w64-x86-64 mingw-w64-tools wine wine64 googletest" ;;
-    bench) echo "libopencv-dev" ;;
+    bench) echo "libopencv-dev octave-image" ;;
     fuzz) echo "clang-14 libclang-rt-14-dev" ;;
     *) echo "setup.sh: unknown group '$1'" >&2; exit 2 ;;
   esac
