@@ -20,15 +20,16 @@
 %
 %   Accuracy: on integer-valued X (double() of an integer image, say) every
 %   cell is exact, and the same as cumsum(cumsum(X,1),2), as long as the
-%   sums stay below 2^53 (any image of 8- or 16-bit values). Other data is
-%   rounded more than by cumsum, since each cell adds and subtracts sums the
-%   size of the table's: on im2double of the 286-by-489 RGB image
-%   octave-sombrero.png the tables differ from cumsum(cumsum(X,1),2) by up to
-%   3.4e3 units in the last place (3.1e-8, or 4e-13 of the largest sum),
-%   where cumsum is within 1.9e-10 of the exact sums. Centring each plane
-%   first, X - mean(mean(X,1),2), as examples/region_covariance.m does,
-%   keeps the sums smaller: on that image it halves the error, on noise-like
-%   data it divides it by a thousand.
+%   sums stay below 2^53 (true of any image of 8- or 16-bit values). Other
+%   data is rounded more than by cumsum, since each cell adds and subtracts
+%   sums the size of the table's: on im2double of the 286-by-489 RGB image
+%   octave-sombrero.png the tables differ from cumsum(cumsum(X,1),2) by up
+%   to 3.4e3 units in the last place (3.1e-8, or 2.4e-13 of the largest
+%   sum), where cumsum is within 1.9e-10 of the exact sums. Centring each
+%   plane first, X - mean(mean(X,1),2), as examples/region_covariance.m
+%   does, keeps the sums smaller; how much that helps depends on the image:
+%   on that one the difference only drops to 2.5e-8, on 1080-by-1920 8-bit
+%   noise from 9.5e-8 to 9.3e-11 (examples/summed_area_accuracy.m).
 %
 %   X: double, real (of a complex X only the real part is read), two or three
 %   dimensions; an H-by-W-by-D3-by-D4... X is a stack of D3*D4*... planes and
