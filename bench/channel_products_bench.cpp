@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "channel_products/corr_kernels.hpp"
+#include "channel_products/pair_products.hpp"
 #include "frame/fanout.hpp"
 #include "frame/memory.hpp"
 #include "host/standin.hpp"
@@ -120,7 +120,7 @@ void row_split(benchmark::State& state, Shape s, bool clear) {
     } else {
       frame::advise_huge_pages(bY, bytes);
     }
-    frame::runWorkers(interleaved_rows);
+    frame::runWorkers(interleaved_rows, nullptr, frame::kInlineCells);
     state.PauseTiming();
     out.reset();
     state.ResumeTiming();
@@ -132,7 +132,7 @@ void limit(benchmark::State& state, Shape s, bool huge_pages) {
     standin::Array out = fresh_output(s);
     set_work(s, input(s).get(), out.get());
     if (huge_pages) frame::advise_huge_pages(bY, static_cast<std::size_t>(out_count) * sizeof(double));
-    frame::runWorkers(stream_limit);
+    frame::runWorkers(stream_limit, nullptr, frame::kInlineCells);
     state.PauseTiming();
     out.reset();
     state.ResumeTiming();

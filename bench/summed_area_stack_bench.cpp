@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "host/standin.hpp"
-#include "summed_area_stack/ih_plane.hpp"
-#include "summed_area_stack/stack.hpp"
+#include "summed_area_stack/plane_table.hpp"
+#include "summed_area_stack/workers.hpp"
 #include "tests/ih_reference.hpp"
 
 namespace {

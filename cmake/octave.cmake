@@ -1,8 +1,8 @@
 # GNU Octave builds: each plug-in's own sources compiled against Octave's MEX
 # interface (FRAME_HOST_OCTAVE picks that binding in frame/host.hpp) and
 # loaded by Octave as build/octave/<name>.mex, beside its help text.
-# add_plugin and add_threaded_plugin call the functions below, so every
-# plug-in gets its Octave build without naming it here.
+# mexplugins_add_plugin calls the function below, so every plug-in gets its
+# Octave build without naming it here.
 
 find_program(MEXPLUGINS_MKOCTFILE mkoctfile REQUIRED)
 find_program(MEXPLUGINS_OCTAVE_CLI octave-cli REQUIRED)
@@ -23,11 +23,13 @@ find_library(MEXPLUGINS_OCTINTERP octinterp PATHS ${MEXPLUGINS_OCTAVE_LIB_DIR}
 
 set(MEXPLUGINS_OCTAVE_DIR ${PROJECT_BINARY_DIR}/octave)
 
-# add_octave_plugin(name sources...): build/octave/<name>.mex from the same
-# sources as the plug-in `name`; remembers them for the package.
-function(add_octave_plugin name)
+# mexplugins_add_octave_plugin(name gateway PARTS targets... SOURCES sources...):
+# build/octave/<name>.mex from the plug-in's gateway, linked with the same
+# host-free parts; remembers every source (the frame's too) for the package.
+function(mexplugins_add_octave_plugin name gateway)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "PARTS;SOURCES")
   set(target ${name}_octave)
-  add_library(${target} MODULE ${ARGN} ${PROJECT_SOURCE_DIR}/frame/exports.cpp)
+  add_library(${target} MODULE ${gateway})
   mexplugins_flags(${target})
   target_compile_definitions(${target} PRIVATE FRAME_HOST_OCTAVE)
   target_include_directories(${target} SYSTEM PRIVATE ${MEXPLUGINS_OCTAVE_INCLUDE_DIR})
@@ -39,23 +41,23 @@ function(add_octave_plugin name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${PROJECT_SOURCE_DIR}/frame/exports.map)
+  mexplugins_link_parts(${target} ${arg_PARTS})
   target_link_options(${target} PRIVATE
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/exports.map
     -Wl,--no-undefined -Wl,--as-needed)
   target_link_libraries(${target} PRIVATE ${MEXPLUGINS_OCTINTERP})
   mexplugins_copy_help(${target} ${name} ${MEXPLUGINS_OCTAVE_DIR})
 
+  get_target_property(frame_sources mexplugins_frame SOURCES)
+  get_target_property(frame_dir mexplugins_frame SOURCE_DIR)
+  list(TRANSFORM frame_sources PREPEND ${frame_dir}/)
   set(sources "")
-  foreach(source IN LISTS ARGN)
-    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(source IN LISTS gateway arg_SOURCES)
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
     list(APPEND sources ${source})
   endforeach()
   set_property(GLOBAL APPEND PROPERTY MEXPLUGINS_OCTAVE_PLUGINS ${name})
-  set_property(GLOBAL PROPERTY MEXPLUGINS_OCTAVE_SOURCES_${name} ${sources})
-endfunction()
-
-# The Octave build of a threaded plug-in links the platform's threads too.
-function(octave_plugin_uses_threads name)
-  target_link_libraries(${name}_octave PRIVATE Threads::Threads)
+  set_property(GLOBAL PROPERTY MEXPLUGINS_OCTAVE_SOURCES_${name} ${sources} ${frame_sources})
+  # The frame brings the platform's threads to every plug-in.
   set_property(GLOBAL APPEND PROPERTY MEXPLUGINS_OCTAVE_THREADED ${name})
 endfunction()

@@ -1,5 +1,6 @@
 # Flags every target of the project compiles with. Results must be the same
-# bits on every platform, so no contraction into fused operations.
+# bits on every platform, so no contraction into fused operations anywhere:
+# the kernels live in headers that tests and benchmarks compile too.
 function(mexplugins_flags target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -ffp-contract=off)
   if(MEXPLUGINS_WERROR)
@@ -15,15 +16,15 @@ endfunction()
 
 # The host libraries a plug-in links: on Windows import libraries made from
 # our own lists; elsewhere the stand-in host's, or the real host's from
-# MEX_HOST_LIBDIR.
+# MEXPLUGINS_HOST_LIBDIR.
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/windows.cmake)
-elseif(MEX_HOST_LIBDIR)
-  find_library(MEX_HOST_MX NAMES mx libmx PATHS ${MEX_HOST_LIBDIR} NO_DEFAULT_PATH REQUIRED)
-  find_library(MEX_HOST_MEX NAMES mex libmex PATHS ${MEX_HOST_LIBDIR} NO_DEFAULT_PATH REQUIRED)
-  set(MEX_HOST_LIBRARIES ${MEX_HOST_MX} ${MEX_HOST_MEX})
+elseif(MEXPLUGINS_HOST_LIBDIR)
+  find_library(MEXPLUGINS_HOST_MX NAMES mx libmx PATHS ${MEXPLUGINS_HOST_LIBDIR} NO_DEFAULT_PATH REQUIRED)
+  find_library(MEXPLUGINS_HOST_MEX NAMES mex libmex PATHS ${MEXPLUGINS_HOST_LIBDIR} NO_DEFAULT_PATH REQUIRED)
+  set(MEXPLUGINS_HOST_LIBRARIES ${MEXPLUGINS_HOST_MX} ${MEXPLUGINS_HOST_MEX})
 else()
-  set(MEX_HOST_LIBRARIES mx mex)
+  set(MEXPLUGINS_HOST_LIBRARIES mx mex)
 endif()
 
 if(WIN32)
@@ -50,12 +51,25 @@ function(mexplugins_copy_help target name dir)
   add_dependencies(${target} ${target}_help)
 endfunction()
 
-# add_plugin(name sources...): one host plug-in, <name>.mexa64 (Windows:
-# <name>.mexw64) in the build folder, exporting only the host's two entry
-# points, with its help text beside it; with MEXPLUGINS_OCTAVE also its
-# Octave build (cmake/octave.cmake).
-function(add_plugin name)
-  add_library(${name} SHARED ${ARGN} ${PROJECT_SOURCE_DIR}/frame/exports.cpp)
+# mexplugins_add_plugin(name GATEWAY source [WORKERS sources...] [THREADED]):
+# one host plug-in, <name>.mexa64 (Windows: <name>.mexw64) in the build
+# folder, exporting only the host's two entry points, with its help text
+# beside it; with MEXPLUGINS_OCTAVE also its Octave build
+# (cmake/octave.cmake). WORKERS, the plug-in's host-free part, become the
+# library <name>_workers that tests and benchmarks link instead of a
+# gateway. THREADED marks a plug-in that fans its work out over workers.
+function(mexplugins_add_plugin name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "THREADED" "GATEWAY" "WORKERS")
+  set(parts mexplugins_frame)
+  if(arg_WORKERS)
+    add_library(${name}_workers STATIC ${arg_WORKERS})
+    mexplugins_flags(${name}_workers)
+    set_target_properties(${name}_workers PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_link_libraries(${name}_workers PUBLIC mexplugins_frame)
+    set(parts ${name}_workers)
+  endif()
+
+  add_library(${name} SHARED ${arg_GATEWAY})
   mexplugins_flags(${name})
   set_target_properties(${name} PROPERTIES
     PREFIX ""
@@ -66,6 +80,7 @@ function(add_plugin name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     SKIP_BUILD_RPATH ON)
+  mexplugins_link_parts(${name} ${parts})
   if(WIN32)
     # A DLL exports what FRAME_EXPORT marks, and nothing of the static
     # runtimes it carries.
@@ -77,47 +92,27 @@ function(add_plugin name)
       ${MEXPLUGINS_NO_UNDEFINED} -Wl,--as-needed
       $<$<BOOL:${MEXPLUGINS_HAVE_LLD}>:-fuse-ld=lld>)
   endif()
-  target_link_libraries(${name} PRIVATE ${MEX_HOST_LIBRARIES})
+  target_link_libraries(${name} PRIVATE ${MEXPLUGINS_HOST_LIBRARIES})
   mexplugins_copy_help(${name} ${name} ${PROJECT_BINARY_DIR})
   set_property(GLOBAL APPEND PROPERTY MEXPLUGINS_PLUGINS ${name})
+  if(arg_THREADED)
+    set_property(GLOBAL APPEND PROPERTY MEXPLUGINS_THREADED_PLUGINS ${name})
+  endif()
   if(MEXPLUGINS_OCTAVE)
-    add_octave_plugin(${name} ${ARGN})
+    mexplugins_add_octave_plugin(${name} ${arg_GATEWAY} PARTS ${parts} SOURCES ${arg_WORKERS})
   endif()
 endfunction()
 
-# The platform's threads for the fan-out: libpthread; on Windows the C
-# runtime and the system, which every binary links anyway.
-function(mexplugins_link_threads target scope)
-  if(NOT WIN32)
-    find_package(Threads REQUIRED)
-    target_link_libraries(${target} ${scope} Threads::Threads)
-  endif()
+# Links a plug-in's host-free parts. The version export sits in the frame's
+# archive, where nothing in the plug-in refers to it, so it is asked for.
+function(mexplugins_link_parts target)
+  target_link_libraries(${target} PRIVATE ${ARGN})
+  target_link_options(${target} PRIVATE LINKER:--undefined=mexfilerequiredapiversion)
 endfunction()
 
-# add_threaded_plugin(name sources...): a plug-in that fans its work out over
-# four worker threads.
-function(add_threaded_plugin name)
-  add_plugin(${name} ${ARGN} ${PROJECT_SOURCE_DIR}/frame/fanout.cpp ${PROJECT_SOURCE_DIR}/frame/memory.cpp)
-  mexplugins_link_threads(${name} PRIVATE)
-  set_property(GLOBAL APPEND PROPERTY MEXPLUGINS_THREADED_PLUGINS ${name})
-  if(MEXPLUGINS_OCTAVE)
-    octave_plugin_uses_threads(${name})
-  endif()
-endfunction()
-
-# add_threaded_library(name sources...): a threaded plug-in's sources as a
-# static library, for test and benchmark programs that run its workers
-# in-process (the fan-out's seam, warm outputs). The host symbols are
-# resolved by the program that links it.
-function(add_threaded_library name)
-  add_library(${name} STATIC ${ARGN} ${PROJECT_SOURCE_DIR}/frame/fanout.cpp ${PROJECT_SOURCE_DIR}/frame/memory.cpp)
-  mexplugins_flags(${name})
-  mexplugins_link_threads(${name} PUBLIC)
-endfunction()
-
-# add_plugin_program(name sources...): a program that may load the built
+# mexplugins_add_program(name sources...): a program that may load the built
 # plug-ins through the stand-in host.
-function(add_plugin_program name)
+function(mexplugins_add_program name)
   add_executable(${name} ${ARGN})
   mexplugins_flags(${name})
   target_link_libraries(${name} PRIVATE standin_host)

@@ -13,7 +13,7 @@ if(MEXPLUGINS_FUZZ)
   list(REMOVE_DUPLICATES MEXPLUGINS_SANITIZE)
 endif()
 
-if(MEXPLUGINS_SANITIZE)
+if(MEXPLUGINS_SANITIZE AND PROJECT_IS_TOP_LEVEL)
   list(JOIN MEXPLUGINS_SANITIZE "," mexplugins_sanitizers)
   add_compile_options(-fsanitize=${mexplugins_sanitizers} -fno-sanitize-recover=all
                       -fno-omit-frame-pointer -g)

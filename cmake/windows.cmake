@@ -27,9 +27,9 @@ endfunction()
 
 mexplugins_host_imports(libmx ${PROJECT_SOURCE_DIR}/frame/libmx.def)
 mexplugins_host_imports(libmex ${PROJECT_SOURCE_DIR}/frame/libmex.def)
-set(MEX_HOST_LIBRARIES host_imports_libmx host_imports_libmex)
-if(MEX_HOST_LIBDIR)
-  message(STATUS "MEX_HOST_LIBDIR is not used on Windows: plug-ins bind the host's DLLs by name")
+set(MEXPLUGINS_HOST_LIBRARIES host_imports_libmx host_imports_libmex)
+if(MEXPLUGINS_HOST_LIBDIR)
+  message(STATUS "MEXPLUGINS_HOST_LIBDIR is not used on Windows: plug-ins bind the host's DLLs by name")
 endif()
 
 # Windows finds a program's DLLs beside it: the test programs and the

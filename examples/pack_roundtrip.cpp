@@ -6,10 +6,12 @@
 
 #include "host/standin.hpp"
 
+// The plug-ins' folder is the build's unless given; their files carry the
+// platform's suffix (.mexa64, .mexw64).
 int main(int argc, char** argv) {
-  const std::string dir = argc > 1 ? argv[1] : ".";
-  standin::Plugin sympack(dir + "/sympack.mexa64");
-  standin::Plugin symunpack(dir + "/symunpack.mexa64");
+  const std::string dir = argc > 1 ? argv[1] : MEXPLUGINS_PLUGIN_DIR;
+  standin::Plugin sympack(dir + "/sympack" MEXPLUGINS_PLUGIN_SUFFIX);
+  standin::Plugin symunpack(dir + "/symunpack" MEXPLUGINS_PLUGIN_SUFFIX);
 
   // A 3-by-3 covariance-like matrix, column-major.
   standin::Array a = standin::make<double>({3, 3}, {4, 2, 1, 2, 5, 3, 1, 3, 6});

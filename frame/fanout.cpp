@@ -13,6 +13,7 @@ namespace frame {
 
 namespace fanout_seam {
 bool (*refuse_start)(std::int32_t id) = nullptr;
+Path path = Path::by_size;
 }  // namespace fanout_seam
 
 namespace {
@@ -20,9 +21,9 @@ namespace {
 #if defined(_WIN32)
 using ThreadRecord = HANDLE;
 
-bool start(ThreadRecord& t, WorkerEntry entry, std::int32_t* id) {
+bool start(ThreadRecord& t, WorkerEntry entry, WorkerArg* arg) {
   unsigned thread_number = 0;  // nothing reads it
-  t = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, entry, id, 0, &thread_number));
+  t = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, entry, arg, 0, &thread_number));
   return t != nullptr;
 }
 
@@ -39,8 +40,8 @@ void await_all(ThreadRecord* threads, const bool* started) {
 #else
 using ThreadRecord = pthread_t;
 
-bool start(ThreadRecord& t, WorkerEntry entry, std::int32_t* id) {
-  return pthread_create(&t, nullptr, entry, id) == 0;
+bool start(ThreadRecord& t, WorkerEntry entry, WorkerArg* arg) {
+  return pthread_create(&t, nullptr, entry, arg) == 0;
 }
 
 void await_all(ThreadRecord* threads, const bool* started) {
@@ -51,16 +52,23 @@ void await_all(ThreadRecord* threads, const bool* started) {
 
 }  // namespace
 
-void runWorkers(WorkerEntry entry) {
-  std::int32_t ids[kWorkers] = {1, 2, 3, 4};
+void runWorkers(WorkerEntry entry, const void* work, std::int64_t cells) {
+  WorkerArg args[kWorkers] = {{1, work}, {2, work}, {3, work}, {4, work}};
+  const bool inline_path = fanout_seam::path == fanout_seam::Path::by_size
+                               ? cells < kInlineCells
+                               : fanout_seam::path == fanout_seam::Path::calling_thread;
+  if (inline_path) {
+    for (WorkerArg& arg : args) entry(&arg);
+    return;
+  }
   ThreadRecord threads[kWorkers] = {};
   bool started[kWorkers] = {};
   for (std::int32_t k = 0; k < kWorkers; ++k) {
-    const bool refused = fanout_seam::refuse_start != nullptr && fanout_seam::refuse_start(ids[k]);
-    started[k] = !refused && start(threads[k], entry, &ids[k]);
+    const bool refused = fanout_seam::refuse_start != nullptr && fanout_seam::refuse_start(args[k].id);
+    started[k] = !refused && start(threads[k], entry, &args[k]);
   }
   for (std::int32_t k = 0; k < kWorkers; ++k)
-    if (!started[k]) entry(&ids[k]);
+    if (!started[k]) entry(&args[k]);
   await_all(threads, started);
 }
 

@@ -1,8 +1,10 @@
 // Four-way worker fan-out of the threaded plug-ins.
 //
-// The gateway writes its work description (module-level variables), then
-// runWorkers starts four workers with the identifiers 1 to 4 and returns once
-// all of them have ended. Workers make no host calls.
+// The caller fills one call's work (a plain struct of the plug-in's), then
+// runWorkers starts four workers with the identifiers 1 to 4, hands each its
+// identifier and the work's address, and returns once all of them have
+// ended. Nothing is shared between calls, so calls may overlap. Workers make
+// no host calls.
 #pragma once
 
 #include <cstdint>
@@ -23,13 +25,34 @@ inline constexpr WorkerResult kWorkerDone = nullptr;
 
 using WorkerEntry = WorkerResult(FRAME_WORKER_CALL*)(void*);
 
-// Runs `entry` on four threads, each given the address of its identifier.
-// A worker whose thread cannot be started is run on the calling thread once
-// the others are started, so every share is still done exactly once.
-void runWorkers(WorkerEntry entry);
+// What a worker's argument points at: its identifier first, so the
+// argument is also the identifier's address, then the call's work.
+struct WorkerArg {
+  std::int32_t id;
+  const void* work;
+};
 
-// The identifier behind a worker's argument.
-inline std::int32_t worker_id(void* arg) { return *static_cast<const std::int32_t*>(arg); }
+// Calls whose work, the cells they write plus the cells they read, is below
+// this run the four shares in turn on the calling thread. Starting and
+// joining four threads costs 200 to 450 us on the machines measured (about
+// 100 us on an idle one), while a share costs about a nanosecond a cell:
+// below this size the threads cannot pay for themselves, even with four
+// cores to run on. Shares are disjoint, so the results are the same bits.
+inline constexpr std::int64_t kInlineCells = std::int64_t{1} << 18;
+
+// Runs `entry` once for each worker 1 to 4, each given the address of its
+// WorkerArg: on four threads when `cells` is kInlineCells or more, else in
+// turn on the calling thread. A worker whose thread cannot be started is
+// run on the calling thread once the others are started, so every share is
+// still done exactly once.
+void runWorkers(WorkerEntry entry, const void* work, std::int64_t cells);
+
+// The identifier and the work behind a worker's argument.
+inline std::int32_t worker_id(void* arg) { return static_cast<const WorkerArg*>(arg)->id; }
+template <class Work>
+const Work& worker_work(void* arg) {
+  return *static_cast<const Work*>(static_cast<const WorkerArg*>(arg)->work);
+}
 
 // Worker k's share of the indices below `bound`: k-1, k+3, k+7, ...
 template <class F>
@@ -60,8 +83,12 @@ inline Share contiguous_share(std::int32_t k, std::int64_t count, std::int64_t a
 }
 
 namespace fanout_seam {
-// Tests set this to refuse the start of chosen workers' threads.
+// Tests set this to refuse the start of chosen workers' threads; it is asked
+// once for each thread about to be started.
 extern bool (*refuse_start)(std::int32_t id);
+// Benchmarks force either path to find where one overtakes the other.
+enum class Path { by_size, threads, calling_thread };
+extern Path path;
 }  // namespace fanout_seam
 
 }  // namespace frame

@@ -1,11 +1,11 @@
-// The shape every gateway shares: count tests, a try block that decides the
-// message, the class dispatch and the hand-over of the output to the host.
+// The shape every gateway shares: count tests, guarded phases that decide
+// the message, the class dispatch and the hand-over of the output to the host.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <exception>
+#include <type_traits>
 #include <vector>
 
 #include "frame/elements.hpp"
@@ -36,26 +36,45 @@ struct Signature {
 // One input, at most one output: every plug-in but symunpack.
 inline constexpr Signature kOneInOneOut{1, kOneInput, 1};
 
-// Runs `body` behind the two count tests. Real hosts leave their error call
-// by an exception, so the error is raised only once the try block is left:
-// a catch-all around it would turn every message into "Internal error". For
-// the same reason a host operation's own exit (through_host) passes through.
-template <class Body>
-void run_gateway(const Signature& sig, int nlhs, int nrhs, Body&& body) {
+// Runs one guarded phase of a gateway; returns the message its failure
+// decided, or null. The message is raised by the caller once the try block
+// has been left.
+template <class Phase>
+const char* guarded(Phase&& phase) noexcept {
+  try {
+    phase();
+    return nullptr;
+  } catch (const Error& e) {
+    return e.text;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+// The call of every gateway: the two count tests; the guarded checks, which
+// read the inputs and decide the output's plan and the plug-in's `Work`; the
+// creation of the output, stored in plhs[0] at once; the guarded fill.
+//
+// Hosts leave their error call and a refused creation by their own means (a
+// foreign exception, an MSVC exception that runs no GCC cleanup, a longjmp),
+// so at each of those calls this frame holds nothing with a destructor and
+// no try block is open: `Work`, the plan and the phases must be plain.
+template <class Work, class Check, class Fill>
+void run_gateway(const Signature& sig, int nlhs, mxArray** plhs, int nrhs, Check&& check, Fill&& fill) {
+  static_assert(std::is_trivially_destructible_v<Work> &&
+                    std::is_trivially_destructible_v<std::decay_t<Check>> &&
+                    std::is_trivially_destructible_v<std::decay_t<Fill>>,
+                "a host exit would skip their destructors");
   if (nrhs != sig.inputs) host::error(sig.input_message);
   if (nlhs > sig.max_outputs) host::error(kTooManyOutputs);
-  const char* message = nullptr;
-  std::exception_ptr host_exit;
-  try {
-    body();
-  } catch (const Error& e) {
-    message = e.text;
-  } catch (const HostExit& e) {
-    host_exit = e.exit;
-  } catch (...) {
-    message = kInternalError;
-  }
-  if (host_exit) std::rethrow_exception(host_exit);
+  OutputPlan plan;
+  Work work{};
+  const char* message = guarded([&] { check(plan, work); });
+  if (message != nullptr) host::error(message);
+  mxArray* const out = host::create(plan);
+  if (out == nullptr) host::error(kInternalError);
+  plhs[0] = out;  // the host's from here on
+  message = guarded([&] { fill(host::data(out), static_cast<const Work&>(work)); });
   if (message != nullptr) host::error(message);
 }
 
@@ -74,12 +93,24 @@ inline std::vector<std::int32_t> double_stack_dims(const mxArray* a) {
   return dims;
 }
 
-// Stores a new array in the first output slot at once (it is the host's from
-// then on) and returns its data.
-inline void* store_output(mxArray** plhs, mxArray* out) {
-  if (out == nullptr) fail(kInternalError);
-  plhs[0] = out;
-  return host::data(out);
+// Plans for the two kinds of output.
+inline OutputPlan matrix_plan(std::int32_t m, std::int32_t n, int cls) {
+  OutputPlan p;
+  p.cls = cls;
+  p.ndims = 2;
+  p.dims[0] = m;
+  p.dims[1] = n;
+  return p;
+}
+
+inline OutputPlan double_array_plan(const std::vector<std::int32_t>& dims) {
+  if (dims.size() > static_cast<std::size_t>(kMaxDims)) fail(kTooLarge);
+  OutputPlan p;
+  p.cls = kDouble;
+  p.matrix = false;
+  p.ndims = static_cast<std::int32_t>(dims.size());
+  for (std::size_t i = 0; i < dims.size(); ++i) p.dims[i] = dims[i];
+  return p;
 }
 
 // Number of elements of an array with these dimensions, saturated so that

@@ -58,15 +58,33 @@ int mexPrintf(const char* fmt, ...);
 }
 #endif
 
-namespace frame::host {
+namespace frame {
 
 inline constexpr const char* kTooLarge = "Input is too large.";
+
+// Outputs of more dimensions than this are refused: the plan that carries
+// them to the creation call must be a fixed-size plain array.
+inline constexpr std::int32_t kMaxDims = 64;
+
+// The output a gateway's checks decided on, created by the frame outside
+// every try block. Plain data only: it lives across the host's creation
+// call, which may end the call without running any destructor.
+struct OutputPlan {
+  int cls = 0;
+  bool matrix = true;  // mxCreateNumericMatrix with dims[0], dims[1]; else an array of ndims
+  std::int32_t ndims = 0;
+  std::int32_t dims[kMaxDims] = {};
+};
+
+}  // namespace frame
+
+namespace frame::host {
 
 // A host size as the 32-bit value the plug-ins compute with; larger sizes are
 // refused rather than wrapped.
 template <class Size>
 inline std::int32_t size32(Size s) {
-  if (s > static_cast<Size>(std::numeric_limits<std::int32_t>::max())) fail(kTooLarge);
+  if (s > static_cast<Size>(std::numeric_limits<std::int32_t>::max())) fail(frame::kTooLarge);
   return static_cast<std::int32_t>(s);
 }
 
@@ -95,18 +113,15 @@ inline std::vector<std::int32_t> dims(const mxArray* a) {
   return out;
 }
 
-inline mxArray* create_matrix(std::int32_t m, std::int32_t n, int cls) {
-  return through_host([&] {
-    return mxCreateNumericMatrix(static_cast<mwSize>(m), static_cast<mwSize>(n),
-                                 static_cast<mxClassID>(cls), mxREAL);
-  });
-}
-
-inline mxArray* create_double_array(const std::vector<std::int32_t>& d) {
-  std::vector<mwSize> wide(d.begin(), d.end());
-  return through_host([&] {
-    return mxCreateNumericArray(static_cast<mwSize>(wide.size()), wide.data(), mxDOUBLE_CLASS, mxREAL);
-  });
+// The plan's dimensions widened on the stack: a vector would be lost when the
+// host's creation call ends the call.
+inline mxArray* create(const OutputPlan& plan) {
+  if (plan.matrix)
+    return mxCreateNumericMatrix(static_cast<mwSize>(plan.dims[0]), static_cast<mwSize>(plan.dims[1]),
+                                 static_cast<mxClassID>(plan.cls), mxREAL);
+  mwSize wide[kMaxDims];
+  for (std::int32_t i = 0; i < plan.ndims; ++i) wide[i] = static_cast<mwSize>(plan.dims[i]);
+  return mxCreateNumericArray(static_cast<mwSize>(plan.ndims), wide, static_cast<mxClassID>(plan.cls), mxREAL);
 }
 #else
 inline void* data(const mxArray* a) { return mxGetPr(a); }
@@ -119,13 +134,10 @@ inline std::vector<std::int32_t> dims(const mxArray* a) {
   return out;
 }
 
-inline mxArray* create_matrix(std::int32_t m, std::int32_t n, int cls) {
-  return through_host([&] { return mxCreateNumericMatrix_700(m, n, static_cast<mxClassID>(cls), mxREAL); });
-}
-
-inline mxArray* create_double_array(const std::vector<std::int32_t>& d) {
-  return through_host(
-      [&] { return mxCreateNumericArray_700(static_cast<int>(d.size()), d.data(), mxDOUBLE_CLASS, mxREAL); });
+inline mxArray* create(const OutputPlan& plan) {
+  if (plan.matrix)
+    return mxCreateNumericMatrix_700(plan.dims[0], plan.dims[1], static_cast<mxClassID>(plan.cls), mxREAL);
+  return mxCreateNumericArray_700(plan.ndims, plan.dims, static_cast<mxClassID>(plan.cls), mxREAL);
 }
 #endif
 

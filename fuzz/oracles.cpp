@@ -24,7 +24,10 @@ Expected error(const char* message) {
   return e;
 }
 
-bool matrix_class(int cls) { return cls == standin::kDouble || cls == standin::kSingle || (cls >= 10 && cls <= 15); }
+// Every numeric class but the 8-bit ones.
+bool matrix_class(int cls) {
+  return cls == standin::kDouble || cls == standin::kSingle || (cls >= standin::kInt16 && cls <= standin::kUint64);
+}
 
 // Elements of an array of these dimensions; past 2^62 it only matters that
 // the count is large.
@@ -126,8 +129,10 @@ std::optional<Expected> threaded_checks(int nlhs, const std::vector<const mxArra
   return std::nullopt;
 }
 
-// An output whose dimensions or element count leave 32 bits is not served.
+// An output whose dimensions or element count leave 32 bits, or of more than
+// 64 dimensions, is not served.
 bool too_large(const std::vector<std::int64_t>& out) {
+  if (out.size() > 64) return true;
   for (std::int64_t d : out)
     if (d > kIntMax) return true;
   return count(out) > kIntMax;

@@ -5,21 +5,15 @@
 
 #include "host/state.hpp"
 
-#if defined(_WIN32)
-#define STANDIN_MEX_API __declspec(dllexport)
-#else
-#define STANDIN_MEX_API __attribute__((visibility("default")))
-#endif
-
 extern "C" {
 
 // Leaves by the host's own exception, as real hosts do.
-STANDIN_MEX_API void mexErrMsgTxt(const char* message) {
+STANDIN_API void mexErrMsgTxt(const char* message) {
   standin::detail::check_thread("mexErrMsgTxt");
   throw standin::HostError{message};
 }
 
-STANDIN_MEX_API int mexPrintf(const char* format, ...) {
+STANDIN_API int mexPrintf(const char* format, ...) {
   standin::detail::check_thread("mexPrintf");
   va_list args;
   va_start(args, format);

@@ -155,49 +155,49 @@ using standin::detail::check_thread;
 
 extern "C" {
 
-STANDIN_MX_API int mxGetClassID(const mxArray_tag* a) {
+STANDIN_API int mxGetClassID(const mxArray_tag* a) {
   check_thread("mxGetClassID");
   return a->cls;
 }
 
-STANDIN_MX_API bool mxIsSparse(const mxArray_tag* a) {
+STANDIN_API bool mxIsSparse(const mxArray_tag* a) {
   check_thread("mxIsSparse");
   return a->sparse;
 }
 
-STANDIN_MX_API std::size_t mxGetM(const mxArray_tag* a) {
+STANDIN_API std::size_t mxGetM(const mxArray_tag* a) {
   check_thread("mxGetM");
   return static_cast<std::size_t>(a->dims.empty() ? 0 : a->dims[0]);
 }
 
-STANDIN_MX_API std::size_t mxGetN(const mxArray_tag* a) {
+STANDIN_API std::size_t mxGetN(const mxArray_tag* a) {
   check_thread("mxGetN");
   std::size_t n = 1;
   for (std::size_t i = 1; i < a->dims.size(); ++i) n *= static_cast<std::size_t>(a->dims[i]);
   return a->dims.size() < 2 ? 0 : n;
 }
 
-STANDIN_MX_API double* mxGetPr(const mxArray_tag* a) {
+STANDIN_API double* mxGetPr(const mxArray_tag* a) {
   check_thread("mxGetPr");
   return static_cast<double*>(a->re);
 }
 
-STANDIN_MX_API int mxGetNumberOfDimensions_700(const mxArray_tag* a) {
+STANDIN_API int mxGetNumberOfDimensions_700(const mxArray_tag* a) {
   check_thread("mxGetNumberOfDimensions");
   return static_cast<int>(a->dims.size());
 }
 
-STANDIN_MX_API const int* mxGetDimensions_700(const mxArray_tag* a) {
+STANDIN_API const int* mxGetDimensions_700(const mxArray_tag* a) {
   check_thread("mxGetDimensions");
   return a->dims.data();
 }
 
-STANDIN_MX_API mxArray_tag* mxCreateNumericMatrix_700(int m, int n, int cls, int complexity) {
+STANDIN_API mxArray_tag* mxCreateNumericMatrix_700(int m, int n, int cls, int complexity) {
   if (complexity != 0) standin::raise("host: only real arrays are created by plug-ins");
   return standin::create_for_plugin(cls, {m, n});
 }
 
-STANDIN_MX_API mxArray_tag* mxCreateNumericArray_700(int ndim, const int* dims, int cls, int complexity) {
+STANDIN_API mxArray_tag* mxCreateNumericArray_700(int ndim, const int* dims, int cls, int complexity) {
   if (complexity != 0) standin::raise("host: only real arrays are created by plug-ins");
   if (ndim < 0) standin::raise("host: negative dimension count");
   return standin::create_for_plugin(cls, std::vector<int>(dims, dims + ndim));

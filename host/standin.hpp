@@ -12,14 +12,17 @@
 #include <string>
 #include <vector>
 
+// What libmx and libmex export; the rest of the stand-in imports it. Inside
+// libmex the libmx functions it calls are declared exported too, which only
+// marks a symbol defined in the same library.
 #if defined(_WIN32)
-#if defined(STANDIN_BUILDING_MX)
-#define STANDIN_MX_API __declspec(dllexport)
+#if defined(STANDIN_BUILDING_HOST)
+#define STANDIN_API __declspec(dllexport)
 #else
-#define STANDIN_MX_API __declspec(dllimport)
+#define STANDIN_API __declspec(dllimport)
 #endif
 #else
-#define STANDIN_MX_API __attribute__((visibility("default")))
+#define STANDIN_API __attribute__((visibility("default")))
 #endif
 
 struct mxArray_tag;
@@ -32,35 +35,54 @@ struct HostError {
   std::string message;
 };
 
-STANDIN_MX_API void destroy_array(mxArray_tag* a);
+STANDIN_API void destroy_array(mxArray_tag* a);
 struct ArrayDeleter {
   void operator()(mxArray_tag* a) const { destroy_array(a); }
 };
 using Array = std::unique_ptr<mxArray_tag, ArrayDeleter>;
 
 // Host class identifiers, as plug-ins see them.
-enum : int { kDouble = 6, kSingle, kInt8, kUint8, kInt16, kUint16, kInt32, kUint32, kInt64, kUint64 };
+enum : int {
+  kUnknown = 0,
+  kCell,
+  kStruct,
+  kLogical,
+  kChar,
+  kVoid,
+  kDouble,
+  kSingle,
+  kInt8,
+  kUint8,
+  kInt16,
+  kUint16,
+  kInt32,
+  kUint32,
+  kInt64,
+  kUint64,
+  kFunction,
+  kOpaque,
+};
 
-STANDIN_MX_API std::size_t element_width(int cls);  // 0 for a non-numeric class
+STANDIN_API std::size_t element_width(int cls);  // 0 for a non-numeric class
 
 // A zero-filled array; `cls` may be any identifier, numeric or not, so that
 // plug-ins can be fed classes they must refuse. Dimensions are kept as given.
-STANDIN_MX_API Array make_array(int cls, const std::vector<int>& dims, bool complex = false);
+STANDIN_API Array make_array(int cls, const std::vector<int>& dims, bool complex = false);
 
 // Makes the host one that is short of memory: creating an array of more than
 // `bytes` (both blocks of a complex one together) fails with the host's
 // out-of-memory error. 0 lifts the limit. Lets fuzzers meet huge outputs
 // without the machine having to hold them.
-STANDIN_MX_API void set_memory_limit(std::size_t bytes);
+STANDIN_API void set_memory_limit(std::size_t bytes);
 
-STANDIN_MX_API int class_of(const mxArray_tag* a);
-STANDIN_MX_API std::vector<int> dims_of(const mxArray_tag* a);
-STANDIN_MX_API std::int64_t numel(const mxArray_tag* a);
-STANDIN_MX_API bool is_complex(const mxArray_tag* a);
+STANDIN_API int class_of(const mxArray_tag* a);
+STANDIN_API std::vector<int> dims_of(const mxArray_tag* a);
+STANDIN_API std::int64_t numel(const mxArray_tag* a);
+STANDIN_API bool is_complex(const mxArray_tag* a);
 // Makes the host report the array as sparse (its storage stays dense).
-STANDIN_MX_API void mark_sparse(mxArray_tag* a);
-STANDIN_MX_API void* real_data(const mxArray_tag* a);
-STANDIN_MX_API void* imag_data(const mxArray_tag* a);
+STANDIN_API void mark_sparse(mxArray_tag* a);
+STANDIN_API void* real_data(const mxArray_tag* a);
+STANDIN_API void* imag_data(const mxArray_tag* a);
 
 template <class T>
 struct class_for;

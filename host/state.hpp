@@ -14,10 +14,10 @@ struct CallRecord {
 };
 
 // Marks the calling thread as the one inside mexFunction until end_call.
-STANDIN_MX_API void begin_call();
-STANDIN_MX_API CallRecord end_call();
+STANDIN_API void begin_call();
+STANDIN_API CallRecord end_call();
 // Aborts the process when a host operation comes from another thread.
-STANDIN_MX_API void check_thread(const char* operation);
-STANDIN_MX_API void append_printed(const std::string& text);
+STANDIN_API void check_thread(const char* operation);
+STANDIN_API void append_printed(const std::string& text);
 
 }  // namespace standin::detail

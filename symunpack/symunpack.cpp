@@ -30,30 +30,43 @@ std::int32_t dim_or_one(const std::vector<std::int32_t>& dims, std::size_t i) {
   return i < dims.size() ? dims[i] : 1;
 }
 
+struct Work {
+  const void* packed;
+  std::int32_t n;
+  std::int32_t e;  // the vector's first and second dimensions, for the length test
+  std::int32_t c;
+  void (*fill)(void* out, const Work& work);  // the typed fill of the vector's class
+};
+
 template <class T>
-void unpack(mxArray** plhs, const mxArray* v, const mxArray* order) {
+void fill(void* out, const Work& work) {
+  T* p = static_cast<T*>(out);
+  frame::zero_fill(p, std::int64_t{work.n} * work.n, sizeof(T));
+  const std::int32_t s = symunpack::unpack_symmetric(static_cast<const T*>(work.packed), work.n, p);
+  if (symunpack::packed_length_mismatch(work.e, work.c, s)) frame::host::print(kLengthWarning);
+}
+
+template <class T>
+void check(const mxArray* v, const mxArray* order, frame::OutputPlan& plan, Work& work) {
   const std::int32_t n = read_order(order);
   if (n < 0) frame::fail("Order must not be negative.");
-  if (std::int64_t{n} * n > INT32_MAX) frame::fail(frame::host::kTooLarge);
+  if (std::int64_t{n} * n > INT32_MAX) frame::fail(frame::kTooLarge);
   const std::vector<std::int32_t> dims = frame::host::dims(v);
   if (frame::element_count(dims) < std::int64_t{n} * (n + 1) / 2)
     frame::fail("Packed vector is too short for the order.");
-
-  const T* packed = static_cast<const T*>(frame::host::data(v));
-  T* out = static_cast<T*>(
-      frame::store_output(plhs, frame::host::create_matrix(n, n, frame::element_class<T>::id)));
-  frame::zero_fill(out, std::int64_t{n} * n, sizeof(T));
-  const std::int32_t s = symunpack::unpack_symmetric(packed, n, out);
-  if (symunpack::packed_length_mismatch(dim_or_one(dims, 0), dim_or_one(dims, 1), s))
-    frame::host::print(kLengthWarning);
+  plan = frame::matrix_plan(n, n, frame::element_class<T>::id);
+  work = {frame::host::data(v), n, dim_or_one(dims, 0), dim_or_one(dims, 1), fill<T>};
 }
 
 }  // namespace
 
 FRAME_MEX_FUNCTION {
-  frame::run_gateway(kSignature, nlhs, nrhs, [&] {
-    frame::dispatch_class(frame::matrix_classes{}, frame::host::class_id(prhs[0]), [&](auto tag) {
-      unpack<typename decltype(tag)::type>(plhs, prhs[0], prhs[1]);
-    });
-  });
+  frame::run_gateway<Work>(
+      kSignature, nlhs, plhs, nrhs,
+      [&](frame::OutputPlan& plan, Work& work) {
+        frame::dispatch_class(frame::matrix_classes{}, frame::host::class_id(prhs[0]), [&](auto tag) {
+          check<typename decltype(tag)::type>(prhs[0], prhs[1], plan, work);
+        });
+      },
+      [](void* out, const Work& work) { work.fill(out, work); });
 }

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "channel_products/corr_kernels.hpp"
+#include "channel_products/pair_products.hpp"
 #include "tests/channel_products_reference.hpp"
 #include "tests/support.hpp"
 
@@ -140,60 +140,6 @@ TEST(ChannelProducts, ComplexInputReadsTheRealPartsOnly) {
 TEST(ChannelProducts, EveryStackOfAHigherDimensionalInputIsComputed) {
   const std::vector<int> shapes[] = {{5, 3, 2, 3}, {7, 5, 3, 4}, {3, 2, 2, 1, 3}, {1, 1, 2, 9}};
   for (const std::vector<int>& dims : shapes) expect_plain_loops_result(dims, 29);
-}
-
-TEST(ChannelProducts, ChecksComeInOrderAndLeaveNoOutput) {
-  standin::Array single_flat = standin::make_array(standin::kSingle, {4});
-  standin::Array single = standin::make_array(standin::kSingle, {2, 2, 2});
-  standin::Array flat = standin::make_array(standin::kDouble, {4});
-  standin::Array none = standin::make_array(standin::kDouble, {});
-  standin::Array good = standin::make_array(standin::kDouble, {2, 2});
-  struct Case {
-    std::vector<const mxArray_tag*> in;
-    int nlhs;
-    const char* message;
-  };
-  const Case cases[] = {
-      {{}, 2, "Exactly one input arguments required."},
-      {{good.get(), good.get()}, 1, "Exactly one input arguments required."},
-      {{single_flat.get()}, 2, "Too many output arguments."},
-      {{single_flat.get()}, 1, "sorry class not supported!"},
-      {{single.get()}, 0, "sorry class not supported!"},
-      {{flat.get()}, 1, "number of dimensions of input must be at least 2 !\n"},
-      {{none.get()}, 1, "number of dimensions of input must be at least 2 !\n"},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.message);
-    standin::CallResult r = plugin("channel_products").call(k.nlhs, k.in);
-    EXPECT_EQ(error_of(r), k.message);
-    EXPECT_EQ(r.arrays_created, 0);
-  }
-}
-
-TEST(ChannelProducts, RefusesSizesBeyondThirtyTwoBitsBeforeCreatingOutput) {
-  struct Case {
-    std::vector<int> dims;
-    const char* error;  // nullptr: served
-  };
-  const Case cases[] = {
-      {{1, 1, 65536}, "Input is too large."},
-      {{0, 1, 46341}, "Input is too large."},  // 46341 * 46342 > 2^31 - 1, even with no pixels
-      {{0, 1, 46340}, nullptr},                // 46340 * 46341 fits; the output is empty
-      {{11, 1, 20000}, "Input is too large."},     // 11 * 200010000 output elements
-      {{1, 1, 2000, 1100}, "Input is too large."},  // 2001000 * 1100
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(::testing::PrintToString(k.dims));
-    standin::Array a = standin::make_array(standin::kDouble, k.dims);
-    standin::CallResult r = products(a.get());
-    if (k.error != nullptr) {
-      EXPECT_EQ(error_of(r), k.error);
-      EXPECT_EQ(r.arrays_created, 0);
-    } else {
-      ASSERT_FALSE(r.error) << *r.error;
-      EXPECT_EQ(standin::dims_of(r.out()), (std::vector<int>{0, 1, 1073720970}));
-    }
-  }
 }
 
 }  // namespace

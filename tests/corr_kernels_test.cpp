@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "channel_products/corr_kernels.hpp"
+#include "channel_products/pair_products.hpp"
 #include "tests/channel_products_reference.hpp"
 #include "tests/support.hpp"
 

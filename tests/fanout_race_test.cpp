@@ -1,5 +1,5 @@
 // The fan-out's hand-over, as the threaded plug-ins rely on it: the work
-// description written before runWorkers is what every worker reads, and all
+// handed to runWorkers is what every worker reads, and all
 // their writes are complete and visible when it returns. Built with
 // ThreadSanitizer, a missing order between the two shows up as a race.
 #include <gtest/gtest.h>
@@ -8,25 +8,26 @@
 #include <vector>
 
 #include "frame/fanout.hpp"
+#include "tests/support.hpp"
 
 namespace {
 
-// A work description like a plug-in's: module-level, no locks.
-const std::int32_t* X = nullptr;
-std::int32_t* Y = nullptr;
-std::int32_t* owner = nullptr;
-std::int32_t bound = 0;
+// One call's work, as a plug-in hands it to its workers: written before
+// runWorkers, only read while they run, no locks.
+struct Work {
+  const std::int32_t* X;
+  std::int32_t* Y;
+  std::int32_t* owner;
+  std::int32_t bound;
+};
 
 frame::WorkerResult FRAME_WORKER_CALL square_share(void* arg) {
   const std::int32_t k = frame::worker_id(arg);
-  const std::int32_t n = bound;
-  if (k - 1 >= n) return frame::kWorkerDone;
-  const std::int32_t* in = X;
-  std::int32_t* out = Y;
-  std::int32_t* who = owner;
-  frame::for_each_in_share(k, n, [&](std::int32_t i) {
-    out[i] += in[i] * in[i];  // a second visit would double it
-    who[i] = k;
+  const Work& work = frame::worker_work<Work>(arg);
+  if (k - 1 >= work.bound) return frame::kWorkerDone;
+  frame::for_each_in_share(k, work.bound, [&](std::int32_t i) {
+    work.Y[i] += work.X[i] * work.X[i];  // a second visit would double it
+    work.owner[i] = k;
   });
   return frame::kWorkerDone;
 }
@@ -45,17 +46,14 @@ const Refusal kRefusals[] = {
 
 TEST(FanoutHandOver, EveryIndexOnceByItsOwnWorkerWhateverStartsFail) {
   for (const Refusal& r : kRefusals) {
-    frame::fanout_seam::refuse_start = r.refuse;
+    testing_support::RefusedStarts refused(r.refuse);
     for (std::int32_t n : {0, 1, 3, 4, 5, 9, 1000}) {
       SCOPED_TRACE(std::string(r.name) + " refused, bound " + std::to_string(n));
       for (int round = 0; round < 20; ++round) {
         std::vector<std::int32_t> in(static_cast<std::size_t>(n)), out(in.size(), 0), who(in.size(), 0);
         for (std::int32_t i = 0; i < n; ++i) in[static_cast<std::size_t>(i)] = i - round;
-        X = in.data();
-        Y = out.data();
-        owner = who.data();
-        bound = n;
-        frame::runWorkers(square_share);
+        const Work work{in.data(), out.data(), who.data(), n};
+        frame::runWorkers(square_share, &work, frame::kInlineCells);
         for (std::int32_t i = 0; i < n; ++i) {
           const auto at = static_cast<std::size_t>(i);
           ASSERT_EQ(out[at], in[at] * in[at]) << "index " << i;
@@ -64,7 +62,6 @@ TEST(FanoutHandOver, EveryIndexOnceByItsOwnWorkerWhateverStartsFail) {
       }
     }
   }
-  frame::fanout_seam::refuse_start = nullptr;
 }
 
 }  // namespace

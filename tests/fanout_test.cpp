@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "frame/fanout.hpp"
-#include "summed_area_stack/stack.hpp"
+#include "channel_products/workers.hpp"
+#include "summed_area_stack/workers.hpp"
+#include "tests/channel_products_reference.hpp"
 #include "tests/ih_reference.hpp"
 #include "tests/support.hpp"
 
@@ -19,14 +21,13 @@ using testing_support::random_doubles;
 using testing_support::same_bits;
 
 // What each worker saw, one slot per worker: no slot is shared.
-std::int32_t bound = 0;
 std::vector<std::int32_t> seen[frame::kWorkers];
 std::thread::id ran_on[frame::kWorkers];
 
 frame::WorkerResult FRAME_WORKER_CALL record(void* arg) {
   const std::int32_t k = frame::worker_id(arg);
   ran_on[k - 1] = std::this_thread::get_id();
-  frame::for_each_in_share(k, bound, [&](std::int32_t i) { seen[k - 1].push_back(i); });
+  frame::for_each_in_share(k, frame::worker_work<std::int32_t>(arg), [&](std::int32_t i) { seen[k - 1].push_back(i); });
   return frame::kWorkerDone;
 }
 
@@ -35,20 +36,15 @@ bool refuse(std::int32_t id) { return refused.count(id) > 0; }
 
 // Refuses the given workers' threads for as long as it lives.
 struct Refusing {
-  explicit Refusing(std::set<std::int32_t> ids) {
-    refused = std::move(ids);
-    frame::fanout_seam::refuse_start = refuse;
-  }
-  ~Refusing() {
-    frame::fanout_seam::refuse_start = nullptr;
-    refused.clear();
-  }
+  explicit Refusing(std::set<std::int32_t> ids) { refused = std::move(ids); }
+  ~Refusing() { refused.clear(); }
+  testing_support::RefusedStarts starts{refuse};
 };
 
-void run_recording(std::int32_t n) {
-  bound = n;
+// Work of kInlineCells and more goes to threads.
+void run_recording(std::int32_t bound, std::int64_t cells = frame::kInlineCells) {
   for (auto& s : seen) s.clear();
-  frame::runWorkers(record);
+  frame::runWorkers(record, &bound, cells);
 }
 
 using Shares = std::vector<std::vector<std::int32_t>>;
@@ -77,6 +73,19 @@ TEST(Fanout, EveryWorkerRunsOnAThreadOfItsOwn) {
   EXPECT_EQ(threads.size(), 5u);
 }
 
+TEST(Fanout, SmallWorkRunsTheSharesInTurnOnTheCallingThread) {
+  for (const auto& [cells, threaded] :
+       {std::pair{frame::kInlineCells - 1, false}, std::pair{frame::kInlineCells, true}}) {
+    SCOPED_TRACE(cells);
+    testing_support::CountingStarts counting;
+    run_recording(9, cells);
+    EXPECT_EQ(seen_shares(), (Shares{{0, 4, 8}, {1, 5}, {2, 6}, {3, 7}}));
+    EXPECT_EQ(testing_support::CountingStarts::asked(), threaded ? frame::kWorkers : 0);
+    for (std::int32_t k = 1; k <= frame::kWorkers; ++k)
+      EXPECT_EQ(ran_on[k - 1] == std::this_thread::get_id(), !threaded) << "worker " << k;
+  }
+}
+
 TEST(Fanout, ARefusedThreadsShareIsDoneByTheCaller) {
   const std::set<std::int32_t> refusals[] = {{1}, {2, 4}, {1, 2, 3, 4}};
   for (const auto& ids : refusals) {
@@ -99,6 +108,7 @@ TEST(Fanout, StackIsCompleteWhenThreadsCannotStart) {
     ih_reference::plane_in_row_order(in.data() + k * h * w, h, w, expected.data() + k * out_plane);
 
   const std::set<std::int32_t> refusals[] = {{}, {1}, {1, 3}, {1, 2, 3, 4}};
+  const testing_support::ForcedPath threads(frame::fanout_seam::Path::threads);  // the stack is small
   for (const auto& ids : refusals) {
     SCOPED_TRACE(::testing::PrintToString(ids));
     Refusing refusing(ids);
@@ -106,6 +116,40 @@ TEST(Fanout, StackIsCompleteWhenThreadsCannotStart) {
     summed_area_stack::compute(in.data(), h, w, planes, out.data());
     EXPECT_TRUE(same_bits(out, expected));
   }
+}
+
+TEST(Fanout, CallsFromTwoThreadsAtOnceShareNothing) {
+  // Each call's work lives in the call, so overlapping calls, each with its
+  // own four workers, must not see each other's data.
+  const std::int32_t h = 23, w = 17, c = 3;
+  const std::int32_t table = (h + 1) * (w + 1);
+  struct Caller {
+    std::vector<double> in, planes, products;
+  };
+  Caller callers[2];
+  for (std::uint32_t t = 0; t < 2; ++t) {
+    callers[t].in = random_doubles(static_cast<std::size_t>(h) * w * c, 40 + t);
+    callers[t].planes.assign(static_cast<std::size_t>(table) * c, 0.0);
+    for (std::int32_t k = 0; k < c; ++k)
+      ih_reference::plane_in_row_order(callers[t].in.data() + k * h * w, h, w, callers[t].planes.data() + k * table);
+    callers[t].products = testing_support::channel_products_reference(callers[t].in, h, w, c);
+  }
+  const testing_support::ForcedPath threads(frame::fanout_seam::Path::threads);
+  bool same[2] = {true, true};
+  auto run = [&](int t) {
+    const Caller& me = callers[t];
+    for (int round = 0; round < 50; ++round) {
+      std::vector<double> planes(me.planes.size(), -1.0), products(me.products.size(), -1.0);
+      summed_area_stack::compute(me.in.data(), h, w, c, planes.data());
+      channel_products::compute(me.in.data(), h, w, c, 1, products.data());
+      same[t] = same[t] && same_bits(planes, me.planes) && same_bits(products, me.products);
+    }
+  };
+  std::thread first(run, 0), second(run, 1);
+  first.join();
+  second.join();
+  EXPECT_TRUE(same[0]);
+  EXPECT_TRUE(same[1]);
 }
 
 }  // namespace

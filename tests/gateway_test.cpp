@@ -1,5 +1,6 @@
-// What every plug-in's gateway shares: counts, classes, the output slot and
-// the version export.
+// What every plug-in's gateway shares: the output slot and the version
+// export. Its refusals (counts, classes, sparse arrays) are rows of
+// tests/bad_input_test.cpp.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,12 +14,8 @@ using namespace testing_support;
 
 struct GatewayCase {
   const char* name;
-  int inputs;
-  const char* input_message;
   int max_outputs;
-  std::vector<int> accepted;
-  // Valid inputs whose first one has class `cls`.
-  std::function<std::vector<standin::Array>(int cls)> valid_inputs;
+  std::function<std::vector<standin::Array>()> valid_inputs;
 };
 
 void PrintTo(const GatewayCase& g, std::ostream* os) { *os << g.name; }
@@ -30,20 +27,16 @@ std::vector<standin::Array> one(standin::Array a) {
 }
 
 std::vector<GatewayCase> gateway_cases() {
-  const std::vector<int> matrix = {6, 7, 10, 11, 12, 13, 14, 15};
   std::vector<GatewayCase> cases;
-  cases.push_back({"sympack", 1, "Exactly one input arguments required.", 1, matrix,
-                   [](int cls) { return one(standin::make_array(cls, {2, 2})); }});
-  cases.push_back({"symunpack", 2, "Exactly two input arguments required.", 2, matrix, [](int cls) {
+  cases.push_back({"sympack", 1, [] { return one(standin::make_array(standin::kDouble, {2, 2})); }});
+  cases.push_back({"symunpack", 2, [] {
                      std::vector<standin::Array> v;
-                     v.push_back(standin::make_array(cls, {3, 1}));
+                     v.push_back(standin::make_array(standin::kDouble, {3, 1}));
                      v.push_back(standin::scalar(2.0));
                      return v;
                    }});
-  cases.push_back({"summed_area_stack", 1, "Exactly one input arguments required.", 1, {6},
-                   [](int cls) { return one(standin::make_array(cls, {2, 3, 2})); }});
-  cases.push_back({"channel_products", 1, "Exactly one input arguments required.", 1, {6},
-                   [](int cls) { return one(standin::make_array(cls, {2, 3, 2})); }});
+  cases.push_back({"summed_area_stack", 1, [] { return one(standin::make_array(standin::kDouble, {2, 3, 2})); }});
+  cases.push_back({"channel_products", 1, [] { return one(standin::make_array(standin::kDouble, {2, 3, 2})); }});
   return cases;
 }
 
@@ -55,62 +48,15 @@ std::vector<const mxArray_tag*> raw(const std::vector<standin::Array>& v) {
 
 class Gateway : public ::testing::TestWithParam<GatewayCase> {};
 
-TEST_P(Gateway, InputCountIsTestedFirst) {
+TEST_P(Gateway, NoOutputRequestedStillFillsTheFirstSlotOnly) {
   const GatewayCase& g = GetParam();
-  std::vector<standin::Array> valid = g.valid_inputs(6);
-  std::vector<const mxArray_tag*> in = raw(valid);
-  std::vector<const mxArray_tag*> more = in;
-  more.push_back(in[0]);
-  std::vector<const mxArray_tag*> fewer(in.begin(), in.end() - 1);
-  for (const auto& args : {std::vector<const mxArray_tag*>{}, fewer, more}) {
-    if (static_cast<int>(args.size()) == g.inputs) continue;
-    for (int nlhs : {1, g.max_outputs + 1}) {  // a wrong output count too: input message wins
-      standin::CallResult r = plugin(g.name).call(nlhs, args);
-      EXPECT_EQ(error_of(r), g.input_message) << args.size() << " inputs";
-      EXPECT_EQ(r.arrays_created, 0);
-    }
-  }
-}
-
-TEST_P(Gateway, OutputLimitAndNoOutputRequested) {
-  const GatewayCase& g = GetParam();
-  std::vector<standin::Array> valid = g.valid_inputs(6);
-  standin::CallResult over = plugin(g.name).call(g.max_outputs + 1, raw(valid));
-  EXPECT_EQ(error_of(over), "Too many output arguments.");
-  EXPECT_EQ(over.arrays_created, 0);
+  std::vector<standin::Array> valid = g.valid_inputs();
   for (int nlhs = 0; nlhs <= g.max_outputs; ++nlhs) {
     standin::CallResult r = plugin(g.name).call(nlhs, raw(valid));
     EXPECT_FALSE(r.error) << *r.error;
     ASSERT_NE(r.out(), nullptr) << "nlhs " << nlhs;
     for (std::size_t slot = 1; slot < r.outputs.size(); ++slot) EXPECT_EQ(r.outputs[slot], nullptr);
   }
-}
-
-TEST_P(Gateway, RefusesEveryOtherClass) {
-  const GatewayCase& g = GetParam();
-  for (int cls : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 99, -1}) {
-    std::vector<standin::Array> in = g.valid_inputs(cls);
-    standin::CallResult r = plugin(g.name).call(1, raw(in));
-    const bool accepted = std::find(g.accepted.begin(), g.accepted.end(), cls) != g.accepted.end();
-    if (accepted) {
-      EXPECT_FALSE(r.error) << "class " << cls << ": " << *r.error;
-      ASSERT_NE(r.out(), nullptr);
-      EXPECT_EQ(standin::class_of(r.out()), cls);
-    } else {
-      EXPECT_EQ(error_of(r), "sorry class not supported!") << "class " << cls;
-      EXPECT_EQ(r.arrays_created, 0);
-    }
-  }
-}
-
-TEST_P(Gateway, RefusesSparseArrays) {
-  // Their data block holds only the nonzeros: read as dense it would be
-  // read past its end.
-  std::vector<standin::Array> in = GetParam().valid_inputs(6);
-  standin::mark_sparse(in[0].get());
-  standin::CallResult r = plugin(GetParam().name).call(1, raw(in));
-  EXPECT_EQ(error_of(r), "sorry class not supported!");
-  EXPECT_EQ(r.arrays_created, 0);
 }
 
 TEST_P(Gateway, ReportsTheHostReleaseItIsBuiltFor) {

@@ -27,36 +27,18 @@ std::string shape(const std::vector<int>& dims) {
   return s;
 }
 
-template <class... Ts>
-struct types {};
-using matrix_types =
-    types<double, float, std::int16_t, std::uint16_t, std::int32_t, std::uint32_t, std::int64_t, std::uint64_t>;
-
-// Calls f(T{}) for every type of the list.
-template <class... Ts, class F>
-void for_each_type(types<Ts...>, F&& f) {
-  (f(Ts{}), ...);
-}
-
 std::uint32_t next_seed() {
   static std::uint32_t seed = 1000;
   return ++seed;
 }
 
-template <class T>
-standin::Array random_array(const std::vector<int>& dims) {
-  std::size_t n = 1;
-  for (int d : dims) n *= static_cast<std::size_t>(d);
-  return standin::make<T>(dims, random_elements<T>(n, next_seed()));
-}
-
 std::vector<Case> sympack_cases() {
   std::vector<Case> cases;
-  for_each_type(matrix_types{}, [&](auto t) {
-    using T = decltype(t);
+  for_each_matrix_class([&](auto tag) {
+    using T = typename decltype(tag)::type;
     for (const std::vector<int>& dims : {std::vector<int>{7, 7}, {5, 9}, {0, 0}}) {
       Case c{"class " + std::to_string(standin::class_for<T>::id) + " " + shape(dims), {}};
-      c.inputs.push_back(random_array<T>(dims));
+      c.inputs.push_back(random_array<T>(dims, next_seed()));
       cases.push_back(std::move(c));
     }
   });
@@ -65,13 +47,13 @@ std::vector<Case> sympack_cases() {
 
 std::vector<Case> symunpack_cases() {
   std::vector<Case> cases;
-  for_each_type(matrix_types{}, [&](auto t) {
-    using T = decltype(t);
+  for_each_matrix_class([&](auto tag) {
+    using T = typename decltype(tag)::type;
     // A packed column, a matrix holding as many elements, and a row longer
     // than the order needs, which warns.
     for (const std::vector<int>& dims : {std::vector<int>{28, 1}, {4, 7}, {1, 30}}) {
       Case c{"class " + std::to_string(standin::class_for<T>::id) + " " + shape(dims) + " n 7", {}};
-      c.inputs.push_back(random_array<T>(dims));
+      c.inputs.push_back(random_array<T>(dims, next_seed()));
       c.inputs.push_back(standin::scalar<T>(7));
       cases.push_back(std::move(c));
     }
@@ -85,7 +67,7 @@ std::vector<Case> stack_cases() {
   std::vector<Case> cases;
   for (const std::vector<int>& dims : {std::vector<int>{37, 23, 3}, {16, 9}, {5, 4, 6}, {9, 1, 9}}) {
     Case c{shape(dims), {}};
-    c.inputs.push_back(random_array<double>(dims));
+    c.inputs.push_back(random_array<double>(dims, next_seed()));
     cases.push_back(std::move(c));
   }
   return cases;

@@ -50,12 +50,6 @@ struct Call {
   std::vector<standin::Array> inputs;
 };
 
-template <class T>
-standin::Array random_array(std::vector<int> dims, std::uint32_t seed) {
-  standin::Array shape = standin::make_array(standin::class_for<T>::id, dims);
-  return standin::make<T>(dims, random_elements<T>(static_cast<std::size_t>(standin::numel(shape.get())), seed));
-}
-
 void add(std::vector<Call>& calls, const std::string& plugin, int nlhs, standin::Array a,
          std::optional<standin::Array> b = std::nullopt) {
   Call c{plugin, nlhs, {}};
@@ -81,6 +75,13 @@ std::vector<Call> mixed_calls() {
   add(c, "symunpack", 1, random_array<double>({6, 1}, 12), standin::scalar(4.0));
   add(c, "symunpack", 1, random_array<double>({6, 1}, 13), standin::make_array(standin::kDouble, {0, 0}));
   add(c, "symunpack", 3, random_array<double>({6, 1}, 14), standin::scalar(3.0));
+  // Every class the matrix plug-ins take, packed and unpacked.
+  std::uint32_t seed = 30;
+  for_each_matrix_class([&](auto tag) {
+    using T = typename decltype(tag)::type;
+    add(c, "sympack", 1, random_array<T>({6, 6}, seed++));
+    add(c, "symunpack", 1, random_array<T>({21, 1}, seed++), standin::scalar<T>(6));
+  });
   for (const char* p : {"summed_area_stack", "channel_products"}) {
     add(c, p, 1, random_array<double>({30, 20, 5}, 15));
     add(c, p, 0, random_array<double>({17, 1}, 16));

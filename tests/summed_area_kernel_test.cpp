@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "summed_area_stack/ih_plane.hpp"
+#include "summed_area_stack/plane_table.hpp"
 #include "tests/ih_reference.hpp"
 #include "tests/support.hpp"
 

@@ -26,33 +26,6 @@ std::vector<double> expected_stack(const std::vector<double>& in, int h, int w, 
   return out;
 }
 
-TEST(SummedAreaStack, ErrorsComeInTheOrderOfTheChecks) {
-  standin::Array single_vector = standin::make_array(standin::kSingle, {4});
-  standin::Array double_vector = standin::make_array(standin::kDouble, {4});
-  standin::Array no_dimensions = standin::make_array(standin::kDouble, {});
-  standin::Array plane = standin::make_array(standin::kDouble, {2, 2});
-  struct Case {
-    std::vector<const mxArray_tag*> in;
-    int nlhs;
-    const char* message;
-  };
-  const Case cases[] = {
-      {{single_vector.get(), single_vector.get()}, 2, "Exactly one input arguments required."},
-      {{single_vector.get()}, 2, "Too many output arguments."},
-      {{single_vector.get()}, 1, "sorry class not supported!"},
-      {{double_vector.get()}, 2, "Too many output arguments."},
-      {{double_vector.get()}, 1, "number of dimensions of input must be at least 2 !\n"},
-      {{no_dimensions.get()}, 0, "number of dimensions of input must be at least 2 !\n"},
-      {{plane.get(), plane.get()}, 1, "Exactly one input arguments required."},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.message);
-    standin::CallResult r = plugin(kName).call(k.nlhs, k.in);
-    EXPECT_EQ(error_of(r), k.message);
-    EXPECT_EQ(r.arrays_created, 0);
-  }
-}
-
 TEST(SummedAreaStack, EveryPlaneOfTwoThreeAndFourDimensionalInputs) {
   struct Case {
     std::vector<int> dims;
@@ -99,30 +72,6 @@ TEST(SummedAreaStack, ReadsOnlyTheRealPartOfComplexInput) {
   ASSERT_FALSE(r.error) << *r.error;
   EXPECT_FALSE(standin::is_complex(r.out()));
   EXPECT_EQ(standin::values<double>(r.out()), (std::vector<double>{0, 0, 0, 0, 1, 5, 0, 3, 12, 0, 6, 21}));
-}
-
-TEST(SummedAreaStack, RefusesOutputsBeyondThirtyTwoBitsBeforeCreatingThem) {
-  // None of these inputs holds an element; their outputs would.
-  const std::vector<int> too_large[] = {
-      {65535, 0, 32769},       // 65536 * 1 * 32769 elements
-      {0, 46340, 46341},       // 1 * 46341 * 46341
-      {2147483647, 0},         // a first dimension of 2^31
-      {0, 2147483647, 0},      // a second one, even with no planes
-      {0, 0, 65536, 65536},    // 2^32 planes, zero if counted in 32 bits
-      {1, 0, 2, 65536, 16384},
-  };
-  for (const std::vector<int>& dims : too_large) {
-    SCOPED_TRACE(::testing::PrintToString(dims));
-    standin::Array a = standin::make_array(standin::kDouble, dims);
-    standin::CallResult r = integrate(a.get());
-    EXPECT_EQ(error_of(r), "Input is too large.");
-    EXPECT_EQ(r.arrays_created, 0);
-  }
-  // No planes, so no elements, whatever the size of each table.
-  standin::Array empty = standin::make_array(standin::kDouble, {65535, 65535, 0});
-  standin::CallResult r = integrate(empty.get());
-  ASSERT_FALSE(r.error) << *r.error;
-  EXPECT_EQ(standin::dims_of(r.out()), (std::vector<int>{65536, 65536, 0}));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Shared helpers of the tests: plug-in paths and test data.
+// Shared helpers of the tests: plug-in paths, test data, the fan-out's seam.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/elements.hpp"
+#include "frame/fanout.hpp"
 #include "host/standin.hpp"
 
 namespace testing_support {
@@ -46,6 +48,20 @@ std::vector<T> random_elements(std::size_t n, std::uint32_t seed) {
     for (T& x : v) x = static_cast<T>(gen());
     return v;
   }
+}
+
+// An array of T's class holding random elements.
+template <class T>
+standin::Array random_array(const std::vector<int>& dims, std::uint32_t seed) {
+  standin::Array shape = standin::make_array(standin::class_for<T>::id, dims);
+  return standin::make<T>(dims, random_elements<T>(static_cast<std::size_t>(standin::numel(shape.get())), seed));
+}
+
+// Calls f(frame::type_tag<T>{}) for each element type the matrix plug-ins
+// take, in the order of the host's class identifiers.
+template <class F>
+void for_each_matrix_class(F&& f) {
+  for (int id = standin::kDouble; id <= standin::kUint64; ++id) frame::visit_class(frame::matrix_classes{}, id, f);
 }
 
 template <class T>
@@ -85,5 +101,34 @@ inline standin::CallResult call(const std::string& name, const std::vector<const
 }
 
 inline std::string error_of(const standin::CallResult& r) { return r.error.value_or("<no error>"); }
+
+// Refuses the start of the worker threads `refuse` picks for as long as it
+// lives, so that a failed assertion cannot leave the refusal set for the
+// tests after it. For programs that link the fan-out in-process.
+class RefusedStarts {
+ public:
+  explicit RefusedStarts(bool (*refuse)(std::int32_t id)) { frame::fanout_seam::refuse_start = refuse; }
+  ~RefusedStarts() { frame::fanout_seam::refuse_start = nullptr; }
+  RefusedStarts(const RefusedStarts&) = delete;
+  RefusedStarts& operator=(const RefusedStarts&) = delete;
+};
+
+// Forces the thread path or the calling thread's whatever the work's size.
+struct ForcedPath {
+  explicit ForcedPath(frame::fanout_seam::Path p) { frame::fanout_seam::path = p; }
+  ~ForcedPath() { frame::fanout_seam::path = frame::fanout_seam::Path::by_size; }
+  ForcedPath(const ForcedPath&) = delete;
+  ForcedPath& operator=(const ForcedPath&) = delete;
+};
+
+// Counts the thread starts asked for, refusing none, while it lives.
+struct CountingStarts {
+  CountingStarts() { asked() = 0; }
+  static int& asked() {
+    static int n = 0;
+    return n;
+  }
+  RefusedStarts starts{[](std::int32_t) { return ++asked(), false; }};
+};
 
 }  // namespace testing_support

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "tests/support.hpp"
@@ -71,26 +70,6 @@ TEST(Sympack, ReadsOnlyTheRealPartOfComplexInput) {
   standin::CallResult r = pack(a.get());
   EXPECT_FALSE(standin::is_complex(r.out()));
   EXPECT_EQ(standin::values<double>(r.out()), (std::vector<double>{1, 3 * w, 4}));
-}
-
-TEST(Sympack, RefusesShapesBeyondItsLimitsBeforeCreatingOutput) {
-  struct Case {
-    std::vector<int> dims;
-    const char* message;
-  };
-  const Case cases[] = {
-      {{2, 1}, "Input must not have more rows than columns."},
-      {{3, 2}, "Input must not have more rows than columns."},
-      {{1, 50000}, "Input is too large."},
-      {{0, 46341}, "Input is too large."},  // 46341 * 46342 > 2^31 - 1
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(::testing::PrintToString(k.dims));
-    standin::Array a = standin::make_array(standin::kDouble, k.dims);
-    standin::CallResult r = pack(a.get());
-    EXPECT_EQ(error_of(r), k.message);
-    EXPECT_EQ(r.arrays_created, 0);
-  }
 }
 
 TEST(Sympack, TrailingDimensionsCountAsColumns) {

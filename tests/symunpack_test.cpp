@@ -2,15 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 #include <vector>
 
+#include "tests/messages.hpp"
 #include "tests/support.hpp"
 
 namespace {
 
 using namespace testing_support;
-constexpr const char* kWarning = " Error ALL Dimension should be used for symunpack ! \n";
+using messages::kWarning;
 
 standin::CallResult unpack(const mxArray_tag* v, const mxArray_tag* n, int nlhs = 1) {
   return call("symunpack", {v, n}, nlhs);
@@ -48,7 +48,7 @@ TEST(Symunpack, WarnsOnceForRowsAndColumnsOfTheWrongLength) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::PrintToString(k.dims) + " n=" + std::to_string(k.order));
-    std::vector<double> data(static_cast<std::size_t>(standin::numel(standin::make_array(6, k.dims).get())));
+    std::vector<double> data(static_cast<std::size_t>(standin::numel(standin::make_array(standin::kDouble, k.dims).get())));
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<double>(i + 1);
     standin::Array v = standin::make<double>(k.dims, data);
     standin::Array n = standin::scalar(k.order);
@@ -111,43 +111,6 @@ TEST(Symunpack, SetsOnlyTheFirstOfTwoOutputs) {
   ASSERT_EQ(r.outputs.size(), 2u);
   EXPECT_NE(r.outputs[0], nullptr);
   EXPECT_EQ(r.outputs[1], nullptr);
-}
-
-TEST(Symunpack, RefusesBadOrdersAndShortVectorsBeforeCreatingOutput) {
-  struct Case {
-    standin::Array v, n;
-    const char* message;
-  };
-  std::vector<Case> cases;
-  auto add = [&](standin::Array v, standin::Array n, const char* m) {
-    cases.push_back({std::move(v), std::move(n), m});
-  };
-  auto six = [] { return standin::make<double>({6, 1}, kPacked); };
-  add(six(), standin::make_array(standin::kDouble, {0, 0}), "Order must be a numeric scalar.");
-  add(six(), standin::make_array(standin::kInt8, {1, 0}), "Order must be a numeric scalar.");
-  add(six(), standin::make_array(3, {1, 1}), "Order must be a numeric scalar.");  // logical
-  add(six(), standin::make_array(4, {1, 1}), "Order must be a numeric scalar.");  // char
-  standin::Array sparse_order = standin::scalar(3.0);
-  standin::mark_sparse(sparse_order.get());
-  add(six(), std::move(sparse_order), "Order must be a numeric scalar.");
-  add(six(), standin::scalar(-1.0), "Order must not be negative.");
-  add(six(), standin::scalar(std::numeric_limits<double>::quiet_NaN()), "Order must not be negative.");
-  add(six(), standin::scalar(std::numeric_limits<double>::infinity()), "Order must not be negative.");
-  add(six(), standin::scalar(-std::numeric_limits<float>::infinity()), "Order must not be negative.");
-  add(six(), standin::scalar<std::int8_t>(-3), "Order must not be negative.");
-  add(six(), standin::scalar<std::uint32_t>(2147483648u), "Order must not be negative.");
-  add(six(), standin::scalar<std::int64_t>(0xFFFFFFFF), "Order must not be negative.");
-  add(six(), standin::scalar(46341.0), "Input is too large.");
-  add(six(), standin::scalar(4.0), "Packed vector is too short for the order.");
-  add(standin::make_array(standin::kDouble, {0, 0}), standin::scalar(1.0),
-      "Packed vector is too short for the order.");
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.message);
-    standin::CallResult r = unpack(k.v.get(), k.n.get());
-    EXPECT_EQ(error_of(r), k.message);
-    EXPECT_EQ(r.arrays_created, 0);
-    EXPECT_EQ(r.printed, "");
-  }
 }
 
 }  // namespace

@@ -63,14 +63,12 @@ std::int64_t growth_over_calls(F&& call) {
 }
 
 TEST(ThreadHandles, RunWorkersClosesEveryThreadItStarts) {
-  EXPECT_LT(growth_over_calls([] { frame::runWorkers(idle); }), kSlack);
+  EXPECT_LT(growth_over_calls([] { frame::runWorkers(idle, nullptr, frame::kInlineCells); }), kSlack);
 }
 
 TEST(ThreadHandles, RefusedStartsLeaveNoHandlesEither) {
-  frame::fanout_seam::refuse_start = [](std::int32_t id) { return id % 2 == 0; };
-  const std::int64_t growth = growth_over_calls([] { frame::runWorkers(idle); });
-  frame::fanout_seam::refuse_start = nullptr;
-  EXPECT_LT(growth, kSlack);
+  RefusedStarts refused([](std::int32_t id) { return id % 2 == 0; });
+  EXPECT_LT(growth_over_calls([] { frame::runWorkers(idle, nullptr, frame::kInlineCells); }), kSlack);
 }
 
 std::vector<std::string> threaded_plugins() {

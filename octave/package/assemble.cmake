@@ -48,7 +48,7 @@ file(COPY_FILE ${PROJECT_DIR}/LICENSE ${STAGE}/COPYING)
 
 # Sources: the frame and every plug-in's folder, laid out as in the
 # repository so that the includes resolve from src/.
-file(GLOB frame_files ${PROJECT_DIR}/frame/*)
+file(GLOB frame_files ${PROJECT_DIR}/frame/*.hpp ${PROJECT_DIR}/frame/*.cpp ${PROJECT_DIR}/frame/*.map)
 file(COPY ${frame_files} DESTINATION ${STAGE}/src/frame)
 file(GLOB frame_sources RELATIVE ${PROJECT_DIR} ${PROJECT_DIR}/frame/*.cpp)
 list(SORT frame_sources)

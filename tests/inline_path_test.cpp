@@ -1,0 +1,117 @@
+// Both threaded plug-ins around the size at which their work stops running
+// on the calling thread and goes to four threads: the same bits either way,
+// through the host and through the workers, and threads only from the
+// threshold on.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "channel_products/workers.hpp"
+#include "frame/fanout.hpp"
+#include "summed_area_stack/workers.hpp"
+#include "tests/channel_products_reference.hpp"
+#include "tests/ih_reference.hpp"
+#include "tests/support.hpp"
+
+namespace {
+
+using namespace testing_support;
+
+struct Shape {
+  const char* plugin;
+  std::vector<int> rest;  // dimensions after the first
+};
+
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.plugin << " x" << ::testing::PrintToString(s.rest); }
+
+std::int64_t product(const std::vector<int>& d, std::size_t from) {
+  std::int64_t n = 1;
+  for (std::size_t i = from; i < d.size(); ++i) n *= d[i];
+  return n;
+}
+
+bool is_summed_area(const Shape& s) { return std::string(s.plugin) == "summed_area_stack"; }
+
+// Cells read plus cells written by a call with `h` rows.
+std::int64_t cells(const Shape& s, std::int64_t h) {
+  const std::int64_t w = s.rest[0];
+  if (is_summed_area(s)) {
+    const std::int64_t planes = product(s.rest, 1);
+    return h * w * planes + (h + 1) * (w + 1) * planes;
+  }
+  const std::int64_t c = s.rest.size() > 1 ? s.rest[1] : 1;
+  return h * w * product(s.rest, 2) * (c + c * (c + 1) / 2);
+}
+
+// The fewest rows whose call reaches the threshold.
+std::int32_t rows_at_threshold(const Shape& s) {
+  std::int32_t h = 1;
+  while (cells(s, h) < frame::kInlineCells) ++h;
+  return h;
+}
+
+std::vector<int> dims(const Shape& s, std::int32_t h) {
+  std::vector<int> d = {h};
+  d.insert(d.end(), s.rest.begin(), s.rest.end());
+  return d;
+}
+
+// The plain references, over the whole output.
+std::vector<double> expected(const Shape& s, std::int32_t h, const std::vector<double>& in) {
+  const std::int32_t w = s.rest[0];
+  if (is_summed_area(s)) {
+    const std::int64_t planes = product(s.rest, 1);
+    const std::size_t table = static_cast<std::size_t>(h + 1) * (w + 1);
+    std::vector<double> out(table * static_cast<std::size_t>(planes), 0.0);
+    for (std::int64_t k = 0; k < planes; ++k)
+      ih_reference::plane_in_row_order(in.data() + k * h * w, h, w, out.data() + k * table);
+    return out;
+  }
+  const std::int64_t c = s.rest.size() > 1 ? s.rest[1] : 1;
+  return channel_products_reference(in, h, w, c, product(s.rest, 2));
+}
+
+// The workers' own entry into the same work, outputs full of garbage.
+std::vector<double> through_workers(const Shape& s, std::int32_t h, const std::vector<double>& in,
+                                    std::size_t out_size) {
+  std::vector<double> out(out_size, -123.0);
+  const std::int32_t w = s.rest[0];
+  if (is_summed_area(s)) {
+    summed_area_stack::compute(in.data(), h, w, static_cast<std::int32_t>(product(s.rest, 1)), out.data());
+  } else {
+    const std::int32_t c = s.rest.size() > 1 ? s.rest[1] : 1;
+    channel_products::compute(in.data(), h, w, c, static_cast<std::int32_t>(product(s.rest, 2)), out.data());
+  }
+  return out;
+}
+
+class AroundTheThreshold : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(AroundTheThreshold, SameBitsOnEitherPathAndThreadsOnlyFromIt) {
+  const Shape& s = GetParam();
+  const std::int32_t at = rows_at_threshold(s);
+  for (const std::int32_t h : {at - 1, at, at + 1}) {
+    SCOPED_TRACE("rows " + std::to_string(h) + ", cells " + std::to_string(cells(s, h)));
+    const std::vector<int> d = dims(s, h);
+    const std::vector<double> in = random_doubles(static_cast<std::size_t>(product(d, 0)), 17 + h);
+    const std::vector<double> want = expected(s, h, in);
+
+    const standin::CallResult r = call(s.plugin, {standin::make<double>(d, in).get()});
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_TRUE(same_bits(standin::values<double>(r.out()), want)) << "through the host";
+
+    CountingStarts counting;
+    EXPECT_TRUE(same_bits(through_workers(s, h, in, want.size()), want)) << "through the workers";
+    EXPECT_EQ(CountingStarts::asked(), h >= at ? frame::kWorkers : 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, AroundTheThreshold,
+                         ::testing::Values(Shape{"summed_area_stack", {256}},
+                                           Shape{"summed_area_stack", {40, 2, 3}},
+                                           Shape{"channel_products", {256}},
+                                           Shape{"channel_products", {20, 3, 2}}));
+
+}  // namespace
