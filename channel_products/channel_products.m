@@ -1,4 +1,4 @@
-% CHANNEL_PRODUCTS  Per-pixel products of every pair of channels.
+% CHANNEL_PRODUCTS  Per-pixel products of every pair of channels: with summed-area tables, region covariance.
 %
 %   P = CHANNEL_PRODUCTS(X)
 %
@@ -14,12 +14,15 @@
 %   one channel: P is X .* X. Each element is one IEEE multiplication, so
 %   results are the same bits on every platform. The pixels are shared out
 %   over four threads. Together with SUMMED_AREA_STACK this gives the
-%   second moments of the channels over any rectangle in constant time.
+%   second moments of the channels over any rectangle in constant time, and
+%   so the covariance of the channels over any rectangle
+%   (examples/region_covariance.m).
 %
 %   X: double, real (of a complex X only the real part is read), two or three
 %   dimensions; an H-by-W-by-C-by-D4... X is a set of H-by-W-by-C stacks and P
 %   has the size [H, W, C*(C+1)/2, D4, ...]. Empty inputs give empty outputs
-%   of the matching size.
+%   of the matching size. An image read by imread (uint8 or uint16) is
+%   refused: convert it with double() or im2double().
 %
 %   Errors: "sorry class not supported!" (any class but double; in Octave
 %   also sparse arrays), "Input is too large." (C*(C+1) or the number of
@@ -31,3 +34,183 @@
 %     squeeze(P)'                             % [4 6 10 9 15 25]
 %
 %   See also SUMMED_AREA_STACK, SYMPACK, SYMUNPACK.
+
+% Tests: "test channel_products" in Octave runs them (MATLAB reads them as comments).
+
+%!function assert_same_bits (actual, expected)
+%!  ## Class, size and every bit of the elements agree (NaN payloads and the
+%!  ## sign of zero included), which assert's tolerance-free compare ignores.
+%!  assert (class (actual), class (expected));
+%!  assert (size (actual), size (expected));
+%!  width = {"double", "uint64"; "single", "uint32"};
+%!  row = find (strcmp (width(:, 1), class (actual)));
+%!  if (isempty (row))
+%!    assert (isequal (actual, expected));
+%!  else
+%!    assert (typecast (actual(:), width{row, 2}), typecast (expected(:), width{row, 2}));
+%!  end
+%!endfunction
+
+%!function P = products_reference (X)
+%!  ## One multiplication per element, pairs a <= b in packed order, the
+%!  ## channel-b value on the left.
+%!  sz = size (X);
+%!  h = sz(1);
+%!  w = sz(2);
+%!  c = size (X, 3);
+%!  blocks = prod (sz(4:end));
+%!  P = zeros (h, w, c * (c + 1) / 2, blocks);
+%!  X = reshape (X, h, w, c, blocks);
+%!  p = 0;
+%!  for a = 1:c
+%!    for b = a:c
+%!      p++;
+%!      P(:, :, p, :) = X(:, :, b, :) .* X(:, :, a, :);
+%!    end
+%!  end
+%!  P = reshape (P, [h, w, c * (c + 1) / 2, sz(4:end)]);
+%!endfunction
+
+%!function X = random_stack (sz)
+%!  X = (rand (sz) - 0.5) .* 10 .^ randi ([-6 6], sz);
+%!endfunction
+
+%!assert (squeeze (channel_products (reshape ([2 3 5], 1, 1, 3)))', [4 6 10 9 15 25])
+
+%!test  # bit for bit one multiplication per element, on a table of shapes
+%! shapes = {[1 1], [1 7 3], [2 5 2], [3 4 8], [5 3 3], [317 29 3], [64 65 5], ...
+%!           [1 1 1], [9 1 2], [4 5 3 2]};
+%! for k = 1:numel (shapes)
+%!   X = random_stack (shapes{k});
+%!   assert_same_bits (channel_products (X), products_reference (X));
+%! end
+
+%!test  # a two-dimensional input is one channel: its squares
+%! X = random_stack ([2 3]);
+%! assert_same_bits (channel_products (X), X .* X);
+
+%!test  # pair planes in the order sympack packs, read back by symunpack
+%! x = [2; -3; 5; 7];
+%! P = channel_products (reshape (x, 1, 1, 4));
+%! assert (symunpack (squeeze (P), 4), x * x');
+%! X = random_stack ([3 4 2]);
+%! P = channel_products (X);
+%! assert_same_bits (P(:, :, 1), X(:, :, 1) .* X(:, :, 1));
+%! assert_same_bits (P(:, :, 2), X(:, :, 2) .* X(:, :, 1));
+%! assert_same_bits (P(:, :, 3), X(:, :, 2) .* X(:, :, 2));
+
+%!test  # NaN, infinity times zero, negative zero squared
+%! P = channel_products (cat (3, [NaN 1 -0], [2 Inf 3]));
+%! assert_same_bits (P(:, :, 1), [NaN 1 0]);
+%! assert_same_bits (P(:, :, 2), [NaN Inf -0]);
+%! assert_same_bits (P(:, :, 3), [4 Inf 9]);
+%! P = channel_products (cat (3, 0, Inf));
+%! assert (isnan (P(2)));
+
+%!test  # empty and degenerate shapes
+%! assert_same_bits (channel_products (zeros (4, 5, 0)), zeros (4, 5, 0));
+%! assert_same_bits (channel_products (zeros (0, 5, 3)), zeros (0, 5, 6));
+%! assert_same_bits (channel_products (zeros (4, 0, 2)), zeros (4, 0, 3));
+%! assert_same_bits (channel_products (zeros (0, 0)), zeros (0, 0));
+%! assert (channel_products (-3), 9);
+
+%!test  # more than three dimensions: every block, none dropped
+%! X = random_stack ([3 4 3 2]);
+%! P = channel_products (X);
+%! assert (size (P), [3 4 6 2]);
+%! assert_same_bits (P, products_reference (X));
+
+%!test  # a complex stack gives the products of its real part
+%! X = random_stack ([4 3 3]);
+%! P = channel_products (complex (X, ones (size (X))));
+%! assert (isreal (P));
+%! assert_same_bits (P, channel_products (X));
+
+%!test  # no output requested: the result is ans
+%! channel_products (cat (3, 2, 3));
+%! assert (squeeze (ans), [4; 6; 9]);
+
+%!test  # help text
+%! text = evalc ("help channel_products");
+%! assert (! isempty (strfind (text, "P = CHANNEL_PRODUCTS(X)")));
+%! assert (! isempty (strfind (text, "See also SUMMED_AREA_STACK, SYMPACK, SYMUNPACK.")));
+
+%!error <^channel_products: Exactly one input arguments required\.$> channel_products ()
+%!error <^channel_products: Exactly one input arguments required\.$> channel_products (1, 2)
+%!error <^channel_products: Exactly one input arguments required\.$> channel_products (single (1), 2)
+%!error <^channel_products: Too many output arguments\.$> [a, b] = channel_products (1)
+%!error <^channel_products: Too many output arguments\.$> [a, b] = channel_products (single (1))
+%!error <^channel_products: sorry class not supported!$> channel_products (single (1))
+%!error <^channel_products: sorry class not supported!$> channel_products (int32 ([1 2]))
+%!error <^channel_products: sorry class not supported!$> channel_products (uint8 (ones (2, 2, 3)))
+%!error <^channel_products: sorry class not supported!$> channel_products (true (2))
+%!error <^channel_products: sorry class not supported!$> channel_products ("ab")
+%!error <^channel_products: sorry class not supported!$> channel_products ({1})
+%!error <^channel_products: sorry class not supported!$> channel_products (sparse (eye (3)))
+%!error <^channel_products: Input is too large\.$> channel_products (zeros (1, 1, 65536))
+%!error <^channel_products: Input is too large\.$> channel_products (zeros (2^31, 0))
+%!error <^channel_products: Input is too large\.$> channel_products (zeros (3, 1, 46340))
+
+% The four plug-ins together: covariances of image regions from summed-area
+% tables of features and of their pair products.
+
+%!function [a, b] = packed_pairs (d)
+%!  a = [];
+%!  b = [];
+%!  for i = 1:d
+%!    a = [a, repmat(i, 1, d - i + 1)];
+%!    b = [b, i:d];
+%!  end
+%!endfunction
+
+%!function s = rectangle_sum (S, r1, r2, c1, c2)
+%!  s = squeeze (S(r2 + 1, c2 + 1, :) - S(r1, c2 + 1, :) - S(r2 + 1, c1, :) + S(r1, c1, :));
+%!endfunction
+
+%!test  # one packed order: channel_products, symunpack and sympack agree bit for bit
+%! x = [0.3; -2.5; 7.25; 1e-3; -40];
+%! v = squeeze (channel_products (reshape (x, 1, 1, 5)));
+%! assert (symunpack (v, 5), x * x');
+%! [a, b] = packed_pairs (5);
+%! weight = ones (15, 1);
+%! weight(a != b) = 1.4142;
+%! assert (sympack (x * x'), v .* weight);
+
+%!test  # sums over any rectangle from four look-ups
+%! F = rand (23, 17, 3) - 0.5;
+%! S = summed_area_stack (F);
+%! SP = summed_area_stack (channel_products (F));
+%! [a, b] = packed_pairs (3);
+%! for r1 = 1:4:23
+%!   for c1 = 1:3:17
+%!     r2 = min (23, r1 + 5);
+%!     c2 = min (17, c1 + 7);
+%!     block = reshape (F(r1:r2, c1:c2, :), [], 3);
+%!     assert (rectangle_sum (S, r1, r2, c1, c2), sum (block, 1)', 1e-12);
+%!     assert (rectangle_sum (SP, r1, r2, c1, c2), sum (block(:, a) .* block(:, b), 1)', 1e-12);
+%!   end
+%! end
+
+%!test  # region covariances equal cov over the region's pixels
+%! rand ("state", 7);
+%! [x, y] = meshgrid (1:60, 1:45);
+%! I = sin (x / 7) .* cos (y / 5) + 0.1 * rand (45, 60);
+%! F = cat (3, x, y, I, abs (conv2 (I, [1 0 -1] / 2, "same")), abs (conv2 (I, [1; 0; -1] / 2, "same")));
+%! F = F - mean (mean (F, 1), 2);
+%! d = size (F, 3);
+%! [a, b] = packed_pairs (d);
+%! SF = summed_area_stack (F);
+%! SP = summed_area_stack (channel_products (F));
+%! spread = std (reshape (F, [], d));
+%! for k = 1:200
+%!   r = randi (44);
+%!   r(2) = r + randi (45 - r);
+%!   c = randi (60);
+%!   c(2) = c + randi (61 - c) - 1;
+%!   n = (r(2) - r(1) + 1) * (c(2) - c(1) + 1);
+%!   p = rectangle_sum (SF, r(1), r(2), c(1), c(2));
+%!   Q = rectangle_sum (SP, r(1), r(2), c(1), c(2));
+%!   C = symunpack ((Q - p(a) .* p(b) / n) / (n - 1), d);
+%!   direct = cov (reshape (F(r(1):r(2), c(1):c(2), :), [], d));
+%!   assert (abs (C - direct) ./ (spread' * spread) < 1e-10);
+%! end

@@ -23,11 +23,10 @@ find_library(MEXPLUGINS_OCTINTERP octinterp PATHS ${MEXPLUGINS_OCTAVE_LIB_DIR}
 
 set(MEXPLUGINS_OCTAVE_DIR ${PROJECT_BINARY_DIR}/octave)
 
-# mexplugins_add_octave_plugin(name gateway PARTS targets... SOURCES sources...):
-# build/octave/<name>.mex from the plug-in's gateway, linked with the same
-# host-free parts; remembers every source (the frame's too) for the package.
+# mexplugins_add_octave_plugin(name gateway PARTS targets...): build/octave/<name>.mex
+# from the plug-in's gateway, linked with the same host-free parts.
 function(mexplugins_add_octave_plugin name gateway)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "PARTS;SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "PARTS")
   set(target ${name}_octave)
   add_library(${target} MODULE ${gateway})
   mexplugins_flags(${target})
@@ -48,16 +47,5 @@ function(mexplugins_add_octave_plugin name gateway)
   target_link_libraries(${target} PRIVATE ${MEXPLUGINS_OCTINTERP})
   mexplugins_copy_help(${target} ${name} ${MEXPLUGINS_OCTAVE_DIR})
 
-  get_target_property(frame_sources mexplugins_frame SOURCES)
-  get_target_property(frame_dir mexplugins_frame SOURCE_DIR)
-  list(TRANSFORM frame_sources PREPEND ${frame_dir}/)
-  set(sources "")
-  foreach(source IN LISTS gateway arg_SOURCES)
-    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
-    list(APPEND sources ${source})
-  endforeach()
   set_property(GLOBAL APPEND PROPERTY MEXPLUGINS_OCTAVE_PLUGINS ${name})
-  set_property(GLOBAL PROPERTY MEXPLUGINS_OCTAVE_SOURCES_${name} ${sources} ${frame_sources})
-  # The frame brings the platform's threads to every plug-in.
-  set_property(GLOBAL APPEND PROPERTY MEXPLUGINS_OCTAVE_THREADED ${name})
 endfunction()

@@ -101,7 +101,7 @@ function(mexplugins_add_plugin name)
     set_property(GLOBAL APPEND PROPERTY MEXPLUGINS_THREADED_PLUGINS ${name})
   endif()
   if(MEXPLUGINS_OCTAVE)
-    mexplugins_add_octave_plugin(${name} ${arg_GATEWAY} PARTS ${parts} SOURCES ${arg_WORKERS})
+    mexplugins_add_octave_plugin(${name} ${arg_GATEWAY} PARTS ${parts})
   endif()
 endfunction()
 

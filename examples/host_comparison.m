@@ -1,19 +1,33 @@
 % host_comparison.m: each plug-in against what an Octave user would write
-% instead, on inputs of realistic size; medians of repeated calls.
+% instead, on inputs of realistic size, in one run; medians of repeated
+% calls. summed_area_stack is also set against the image package's
+% integralImage (Debian's octave-image), when that package is installed.
 %
 %   octave-cli --path build-octave/octave examples/host_comparison.m
 %
-% Plug-ins that are not built are left out of the table.
+% Plug-ins that are not built are left out of the table, and so is
+% integralImage without the image package. Each plug-in's row names the
+% fastest of the plain Octave ways measured; all are listed after the table.
 
 1;  % a script, not a function file
 
-function S = summed_area_octave (X)
+function S = summed_area_assigned (X)
   [h, w, c] = size (X);
   S = zeros (h + 1, w + 1, c);
   S(2:end, 2:end, :) = cumsum (cumsum (X, 1), 2);
 end
 
-function P = channel_products_octave (X)
+function S = summed_area_joined (X)
+  [h, w, c] = size (X);
+  S = [zeros(1, w + 1, c); zeros(h, 1, c), cumsum(cumsum (X, 1), 2)];
+end
+
+function S = summed_area_padded_first (X)
+  [h, w, c] = size (X);
+  S = cumsum (cumsum ([zeros(1, w + 1, c); zeros(h, 1, c), X], 1), 2);
+end
+
+function P = channel_products_loop (X)
   [h, w, c] = size (X);
   P = zeros (h, w, c * (c + 1) / 2);
   p = 0;
@@ -23,6 +37,12 @@ function P = channel_products_octave (X)
       P(:, :, p) = X(:, :, a) .* X(:, :, b);
     end
   end
+end
+
+function P = channel_products_indexed (X)
+  c = size (X, 3);
+  [b, a] = find (triu (true (c)).');  % pairs (a, b), a <= b, in packed order
+  P = X(:, :, a) .* X(:, :, b);
 end
 
 function v = sympack_octave (A)
@@ -61,32 +81,77 @@ A = rand (1000);
 A = A + A.';
 v = rand (500500, 1);
 
-% function, input, the plug-in call, what an Octave user would write
-cases = {
-  "summed_area_stack", "480x640x3",   @() summed_area_stack (image_small), @() summed_area_octave (image_small)
-  "summed_area_stack", "1080x1920x3", @() summed_area_stack (image_large), @() summed_area_octave (image_large)
-  "channel_products",  "480x640x3",   @() channel_products (image_small),  @() channel_products_octave (image_small)
-  "channel_products",  "1024x1024x5", @() channel_products (stack),        @() channel_products_octave (stack)
-  "sympack",           "1000x1000",   @() sympack (A),                     @() sympack_octave (A)
-  "symunpack",         "500500x1",    @() symunpack (v, 1000),             @() symunpack_octave (v, 1000)
-};
+have_image = false;
+try
+  pkg load image
+  have_image = exist ("integralImage") == 2;
+catch
+end
 
-printf ("%-18s %-12s %12s %12s %10s %12s\n", "function", "input", "plug-in", "Octave", "ratio", "difference");
+% function, input, the plug-in call, {way, call} for each plain Octave way
+cases = {
+  "summed_area_stack", "480x640x3",   @() summed_area_stack (image_small), {
+    "zeros, then cumsum into it", @() summed_area_assigned (image_small)
+    "cumsum, then joined to zeros", @() summed_area_joined (image_small)
+    "joined to zeros, then cumsum", @() summed_area_padded_first (image_small)}
+  "summed_area_stack", "1080x1920x3", @() summed_area_stack (image_large), {
+    "zeros, then cumsum into it", @() summed_area_assigned (image_large)
+    "cumsum, then joined to zeros", @() summed_area_joined (image_large)
+    "joined to zeros, then cumsum", @() summed_area_padded_first (image_large)}
+  "channel_products",  "480x640x3",   @() channel_products (image_small), {
+    "loop over the pairs", @() channel_products_loop (image_small)
+    "pairs indexed at once", @() channel_products_indexed (image_small)}
+  "channel_products",  "1024x1024x5", @() channel_products (stack), {
+    "loop over the pairs", @() channel_products_loop (stack)
+    "pairs indexed at once", @() channel_products_indexed (stack)}
+  "sympack",           "1000x1000",   @() sympack (A), {
+    "tril indexing of A.'", @() sympack_octave (A)}
+  "symunpack",         "500500x1",    @() symunpack (v, 1000), {
+    "tril assignment", @() symunpack_octave (v, 1000)}
+};
+% The image package's own summed-area tables, for the same inputs.
+integral = {"480x640x3", @() integralImage (image_small); "1080x1920x3", @() integralImage (image_large)};
+
+printf ("%-18s %-12s %11s %11s %7s %13s %7s  %s\n", "function", "input", "plug-in", "Octave", "ratio", ...
+        "integralImage", "ratio", "fastest plain Octave way");
 skipped = {};
+details = {};
 for k = 1:rows (cases)
-  [name, label, plugin, octave] = cases{k, :};
+  [name, label, plugin, ways] = cases{k, :};
   if (exist (name) != 3)
     skipped{end+1} = name;
     continue;
   end
-  difference = max (abs (plugin ()(:) - octave ()(:)));
+  expected = plugin ();
   t_plugin = median_time (plugin, reps);
-  t_octave = median_time (octave, reps);
-  printf ("%-18s %-12s %9.2f ms %9.2f ms %9.1fx %12.3g\n", name, label, 1e3 * t_plugin, ...
-          1e3 * t_octave, t_octave / t_plugin, difference);
+  t_ways = zeros (1, rows (ways));
+  for j = 1:rows (ways)
+    difference = max (abs (expected(:) - ways{j, 2} ()(:)));
+    t_ways(j) = median_time (ways{j, 2}, reps);
+    details(end+1, :) = {name, label, ways{j, 1}, t_ways(j), difference};
+  end
+  [t_octave, fastest] = min (t_ways);
+  integral_text = sprintf ("%13s %7s", "", "");
+  at = find (strcmp (integral(:, 1), label));
+  if (have_image && strcmp (name, "summed_area_stack") && ! isempty (at))
+    difference = max (abs (expected(:) - integral{at, 2} ()(:)));
+    t_integral = median_time (integral{at, 2}, reps);
+    details(end+1, :) = {name, label, "integralImage (image package)", t_integral, difference};
+    integral_text = sprintf ("%10.2f ms %6.1fx", 1e3 * t_integral, t_integral / t_plugin);
+  end
+  printf ("%-18s %-12s %8.2f ms %8.2f ms %6.1fx %s  %s\n", name, label, 1e3 * t_plugin, ...
+          1e3 * t_octave, t_octave / t_plugin, integral_text, ways{fastest, 1});
 end
-printf ("ratio: Octave's time over the plug-in's; difference: largest |plug-in - Octave|\n");
+printf ("ratio: the other's time over the plug-in's\n\n");
+printf ("%-18s %-12s %-32s %11s %12s\n", "function", "input", "way", "time", "difference");
+for k = 1:rows (details)
+  printf ("%-18s %-12s %-32s %8.2f ms %12.3g\n", details{k, 1:3}, 1e3 * details{k, 4}, details{k, 5});
+end
+printf ("difference: largest |plug-in - way|\n");
 if (! isempty (skipped))
   printf ("not built, left out: %s\n", strjoin (unique (skipped), ", "));
+end
+if (! have_image)
+  printf ("no image package: integralImage left out\n");
 end
 printf ("%d cores; Octave %s\n", nproc (), version ());

@@ -18,6 +18,11 @@
 % vector whose Euclidean distances are (up to 1.4142 against sqrt(2)) the
 % Frobenius distances of the matrices. Exits non-zero if any covariance
 % differs from the direct one beyond the bound below.
+%
+% It also writes a picture, region_covariance.png (in the current folder,
+% or where REGION_COVARIANCE_PNG names): the image, with a chosen window
+% outlined, beside a map of how close every window's covariance is to the
+% chosen one's, and prints its path.
 
 1;  % a script, not a function file
 
@@ -153,6 +158,51 @@ else
   packing = "NOT the packed covariances with 1.4142 off the diagonal";
 end
 printf ("  descriptors: %d x %d (sympack of each covariance): %s\n", size (descriptors), packing);
+
+% The picture: a 24-by-24 window at every position, its covariance from the
+% tables, each entry scaled by std(a)*std(b) and packed as sympack packs it
+% (off-diagonal entries times 1.4142), so that Euclidean distances are
+% nearly Frobenius distances between the scaled matrices.
+tic;
+s = 24;
+[c1, r1] = meshgrid (1:W-s+1, 1:H-s+1);
+r1 = r1(:);
+c1 = c1(:);
+p = rectangle_sums (SF, r1, r1 + s - 1, c1, c1 + s - 1);
+Q = rectangle_sums (SP, r1, r1 + s - 1, c1, c1 + s - 1);
+scaled = (Q - p(:, a) .* p(:, b) / s^2) / (s^2 - 1) ./ (spread(a) .* spread(b)) .* weight';
+chosen = find (r1 == round ((H - s) / 2) + 1 & c1 == round ((W - s) / 4) + 1);
+distance = sqrt (sum ((scaled - scaled(chosen, :)) .^ 2, 2));
+% Bright where a window's covariance is close to the chosen one's, on a
+% logarithmic scale from the nearest 2% of windows to the farthest 2%.
+ends = log (quantile (distance(distance > 0), [0.02 0.98]));
+closeness = 1 - min (1, max (0, (log (distance) - ends(1)) / (ends(2) - ends(1))));
+palette = viridis (256);
+shades = palette(1 + round (255 * closeness), :);
+map = 0.5 * ones (H, W, 3);  % grey where no window is centred
+centres = (r1 + s / 2 - 1) + (c1 + s / 2 - 2) * H;
+for k = 1:3
+  plane = map(:, :, k);
+  plane(centres) = shades(:, k);
+  map(:, :, k) = plane;
+end
+shown = rgb;
+rows_box = r1(chosen) + [0, s - 1];
+cols_box = c1(chosen) + [0, s - 1];
+shown(rows_box, cols_box(1):cols_box(2), :) = 1;
+shown(rows_box(1):rows_box(2), cols_box, :) = 1;
+gap = 8;
+picture = [shown, ones(H, gap, 3), map];
+picture_file = getenv ("REGION_COVARIANCE_PNG");
+if (isempty (picture_file))
+  picture_file = fullfile (pwd (), "region_covariance.png");
+end
+imwrite (uint8 (round (255 * picture)), picture_file);
+t_picture = toc;
+printf ("  picture: %s (%d x %d): the image, window at rows %d-%d, columns %d-%d outlined,\n", ...
+        picture_file, rows (picture), columns (picture), rows_box, cols_box);
+printf ("           beside how close each %dx%d window's covariance is to that one's (bright: close); %.1f ms\n", ...
+        s, s, 1e3 * t_picture);
 
 if (worst > bound || ! packing_exact)
   printf ("FAILED\n");

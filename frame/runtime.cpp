@@ -3,6 +3,11 @@
 // that loads it once; a host loads, unloads and loads a plug-in again, and on
 // Linux one on an older glibc than the runtime was built for.
 
+// Only for a plug-in that carries the runtime (FRAME_STATIC_RUNTIME, set by
+// the build): one that shares the host's must leave that runtime alone, so
+// builds with the host's own tools compile this file to nothing.
+#if defined(FRAME_STATIC_RUNTIME)
+
 #if defined(__linux__)
 // glibc 2.32 tells the runtime when a process has one thread, so that it can
 // skip atomic operations; hosts before it have no such flag. 0 keeps every
@@ -24,3 +29,5 @@ namespace {
 __attribute__((destructor)) void release_runtime() { __gnu_cxx::__freeres(); }
 
 }  // namespace
+
+#endif  // FRAME_STATIC_RUNTIME

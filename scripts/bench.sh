@@ -1,12 +1,19 @@
 #!/bin/sh
-# Installs what is missing, builds the benchmarks and runs them.
+# Installs what is missing, builds the benchmarks and runs them, then times
+# each plug-in in Octave against plain Octave code and the image package
+# (examples/host_comparison.m). Arguments go to the C++ benchmarks.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/setup.sh base bench
+scripts/setup.sh base bench octave
+jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build-bench -DMEXPLUGINS_BENCH=ON -DMEXPLUGINS_TESTS=OFF
-cmake --build build-bench -j "$(nproc 2>/dev/null || echo 2)"
+cmake --build build-bench -j "$jobs"
 for b in build-bench/bench/*_bench; do
   [ -x "$b" ] || continue
   echo "=== $b"
   "$b" "$@"
 done
+cmake -S . -B build-octave -DMEXPLUGINS_OCTAVE=ON -DMEXPLUGINS_TESTS=OFF
+cmake --build build-octave -j "$jobs"
+echo "=== examples/host_comparison.m"
+octave-cli --no-history --no-init-file --path build-octave/octave examples/host_comparison.m

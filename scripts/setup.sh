@@ -10,7 +10,7 @@ packages_for() {
     # clang-14, lld-14 (lld-link) and llvm-14 (llvm-dlltool) build the
     # stand-in host that throws Microsoft's exceptions.
     windows) echo "g++-mingw-w64-x86-64 mingw-w64-tools wine wine64 googletest clang-14 lld-14 llvm-14" ;;
-    bench) echo "libopencv-dev" ;;
+    bench) echo "libopencv-dev octave-image" ;;
     fuzz) echo "clang-14 libclang-rt-14-dev" ;;
     oldhost) echo "debootstrap" ;;
     *) echo "setup.sh: unknown group '$1'" >&2; exit 2 ;;

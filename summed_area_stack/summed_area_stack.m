@@ -1,4 +1,4 @@
-% SUMMED_AREA_STACK  Summed-area tables (integral images) of a stack of planes.
+% SUMMED_AREA_STACK  Summed-area tables (integral images) of a stack of planes, for sums over any rectangle.
 %
 %   S = SUMMED_AREA_STACK(X)
 %
@@ -16,12 +16,27 @@
 %   Every cell is rounded exactly as the plain recurrence computes it: running
 %   sums along the first row and down the first column, and
 %   ((left + upper) + X(r,c)) - upper-left everywhere else, so results are the
-%   same bits on every platform (they may differ from cumsum(cumsum(X,1),2) in
-%   the last place). The planes are shared out over four threads.
+%   same bits on every platform. The planes are shared out over four threads.
+%
+%   Accuracy: on integer-valued X (double() of an integer image, say) every
+%   cell is exact, and the same as cumsum(cumsum(X,1),2), as long as the
+%   sums stay below 2^53 (true of any image of 8- or 16-bit values). Other
+%   data is rounded more than by cumsum, since each cell adds and subtracts
+%   sums the size of the table's: on im2double of the 286-by-489 RGB image
+%   octave-sombrero.png the tables differ from cumsum(cumsum(X,1),2) by up
+%   to 3.4e3 units in the last place (3.1e-8, or 2.4e-13 of the largest
+%   sum), where cumsum is within 1.9e-10 of the exact sums. Centring each
+%   plane first, X - mean(mean(X,1),2), as examples/region_covariance.m
+%   does, keeps the sums smaller; how much that helps depends on the image:
+%   on that one the difference only drops to 2.5e-8, on 1080-by-1920 8-bit
+%   noise from 9.5e-8 to 9.3e-11 (examples/summed_area_accuracy.m).
 %
 %   X: double, real (of a complex X only the real part is read), two or three
 %   dimensions; an H-by-W-by-D3-by-D4... X is a stack of D3*D4*... planes and
 %   S has the size [H+1, W+1, D3, D4, ...]. Empty planes give all-zero tables.
+%   An image read by imread (uint8 or uint16) is refused: convert it with
+%   double() (exact tables of its integer values) or im2double() (values
+%   from 0 to 1).
 %
 %   Errors: "sorry class not supported!" (any class but double; in Octave
 %   also sparse arrays), "Input is too large." ((H+1)*(W+1)*C above 2^31 - 1),
@@ -32,3 +47,137 @@
 %     S(3,4) - S(1,4) - S(3,2) + S(1,2)       % 16, the sum of X(1:2, 2:3)
 %
 %   See also CHANNEL_PRODUCTS, SYMPACK, SYMUNPACK.
+
+% Tests: "test summed_area_stack" in Octave runs them (MATLAB reads them as comments).
+
+%!function assert_same_bits (actual, expected)
+%!  ## Class, size and every bit of the elements agree (NaN payloads and the
+%!  ## sign of zero included), which assert's tolerance-free compare ignores.
+%!  assert (class (actual), class (expected));
+%!  assert (size (actual), size (expected));
+%!  width = {"double", "uint64"; "single", "uint32"};
+%!  row = find (strcmp (width(:, 1), class (actual)));
+%!  if (isempty (row))
+%!    assert (isequal (actual, expected));
+%!  else
+%!    assert (typecast (actual(:), width{row, 2}), typecast (expected(:), width{row, 2}));
+%!  end
+%!endfunction
+
+%!function S = summed_area_reference (X)
+%!  ## The plain recurrence, cell by cell in row order, for all planes at
+%!  ## once: running sums on the first row and column, then
+%!  ## ((left + upper) + x) - upper-left.
+%!  sz = size (X);
+%!  [h, w, c] = size (X);
+%!  S = zeros (h + 1, w + 1, c);
+%!  if (h > 0 && w > 0)
+%!    S(2, 2, :) = X(1, 1, :);
+%!    for j = 2:w
+%!      S(2, j + 1, :) = S(2, j, :) + X(1, j, :);
+%!    end
+%!    for i = 2:h
+%!      S(i + 1, 2, :) = X(i, 1, :) + S(i, 2, :);
+%!      for j = 2:w
+%!        S(i + 1, j + 1, :) = ((S(i + 1, j, :) + S(i, j + 1, :)) + X(i, j, :)) - S(i, j, :);
+%!      end
+%!    end
+%!  end
+%!  S = reshape (S, [h + 1, w + 1, sz(3:end)]);
+%!endfunction
+
+%!function X = random_stack (sz)
+%!  X = (rand (sz) - 0.5) .* 10 .^ randi ([-6 6], sz);
+%!endfunction
+
+%!assert (summed_area_stack ([1 2 3; 4 5 6]), [0 0 0 0; 0 1 3 6; 0 5 12 21])
+
+%!test  # the four look-ups of the help text
+%! S = summed_area_stack ([1 2 3; 4 5 6]);
+%! assert (S(3,4) - S(1,4) - S(3,2) + S(1,2), 16);
+
+%!test  # bit for bit the recurrence, on a table of shapes
+%! shapes = {[1 1], [1 9], [9 1], [2 2], [3 7 2], [7 8], [8 7], [13 17 4], ...
+%!           [64 33 5], [100 61 9], [5 3 1], [6 10 2 3]};
+%! for k = 1:numel (shapes)
+%!   X = random_stack (shapes{k});
+%!   assert_same_bits (summed_area_stack (X), summed_area_reference (X));
+%! end
+
+%!test  # each cell rounded in the order of the recurrence
+%! S = summed_area_stack ([0.1 0.1; 0.3 0.3]);
+%! assert (S(3, 3), 0.8000000000000002);
+%! assert (S(3, 3) != 0.8);
+
+%!test  # integer-valued planes: exact, the same bits as cumsum, while the sums stay below 2^53
+%! X = double (randi ([0 2^20], 300, 200, 2));
+%! X(:, :, 2) = -X(:, :, 2);
+%! S = summed_area_stack (X);
+%! assert_same_bits (S(2:end, 2:end, :), cumsum (cumsum (X, 1), 2));
+%! assert (S(end, end, :), reshape (sum (reshape (X, [], 2)), 1, 1, 2));
+
+%!test  # negative zeros: the running sums keep them, the interior does not
+%! S = summed_area_stack (-zeros (3, 4));
+%! negative = false (4, 5);
+%! negative(2, 2:end) = true;
+%! negative(2:end, 2) = true;
+%! assert (signbit (S), negative);
+%! assert (all (S(:) == 0));
+
+%!test  # an infinity and a NaN spread as the recurrence spreads them
+%! X = ones (5, 6);
+%! X(2, 3) = Inf;
+%! S = summed_area_stack (X);
+%! assert (all (isinf (S(3, 4:end))));
+%! assert (all (isinf (S(3:end, 4))));
+%! assert (all (all (isnan (S(4:end, 5:end)))));
+%! assert (all (all (isfinite (S([1:2], :)))) && all (all (isfinite (S(:, 1:3)))));
+%! X(2, 3) = NaN;
+%! S = summed_area_stack (X);
+%! assert (all (all (isnan (S(3:end, 4:end)))));
+%! assert (sum (isnan (S(:))), 4 * 4);
+
+%!test  # empty and degenerate shapes
+%! assert_same_bits (summed_area_stack (zeros (0, 0)), 0);
+%! assert_same_bits (summed_area_stack (zeros (0, 4)), zeros (1, 5));
+%! assert_same_bits (summed_area_stack (zeros (3, 0, 2)), zeros (4, 1, 2));
+%! assert_same_bits (summed_area_stack (zeros (5, 6, 0)), zeros (6, 7, 0));
+%! assert (summed_area_stack (7), [0 0; 0 7]);
+%! assert (summed_area_stack ([1 2 3]), [0 0 0 0; 0 1 3 6]);
+%! assert (summed_area_stack ([1; 2; 3]), [0 0; 0 1; 0 3; 0 6]);
+
+%!test  # more than three dimensions: every plane, none dropped
+%! X = random_stack ([4 5 2 3]);
+%! S = summed_area_stack (X);
+%! assert (size (S), [5 6 2 3]);
+%! assert_same_bits (S, summed_area_reference (X));
+
+%!test  # a complex stack gives the tables of its real part
+%! X = random_stack ([4 3 2]);
+%! S = summed_area_stack (complex (X, ones (size (X))));
+%! assert (isreal (S));
+%! assert_same_bits (S, summed_area_stack (X));
+
+%!test  # no output requested: the result is ans
+%! summed_area_stack ([1 2; 3 4]);
+%! assert (ans, [0 0 0; 0 1 3; 0 4 10]);
+
+%!test  # help text
+%! text = evalc ("help summed_area_stack");
+%! assert (! isempty (strfind (text, "S = SUMMED_AREA_STACK(X)")));
+%! assert (! isempty (strfind (text, "See also CHANNEL_PRODUCTS, SYMPACK, SYMUNPACK.")));
+
+%!error <^summed_area_stack: Exactly one input arguments required\.$> summed_area_stack ()
+%!error <^summed_area_stack: Exactly one input arguments required\.$> summed_area_stack (1, 2)
+%!error <^summed_area_stack: Exactly one input arguments required\.$> summed_area_stack (single (1), 2)
+%!error <^summed_area_stack: Too many output arguments\.$> [a, b] = summed_area_stack (1)
+%!error <^summed_area_stack: Too many output arguments\.$> [a, b] = summed_area_stack (single (1))
+%!error <^summed_area_stack: sorry class not supported!$> summed_area_stack (single (1))
+%!error <^summed_area_stack: sorry class not supported!$> summed_area_stack (int32 ([1 2]))
+%!error <^summed_area_stack: sorry class not supported!$> summed_area_stack (uint8 (ones (2, 2, 3)))
+%!error <^summed_area_stack: sorry class not supported!$> summed_area_stack (true (2))
+%!error <^summed_area_stack: sorry class not supported!$> summed_area_stack ("ab")
+%!error <^summed_area_stack: sorry class not supported!$> summed_area_stack ({1})
+%!error <^summed_area_stack: sorry class not supported!$> summed_area_stack (sparse (eye (3)))
+%!error <^summed_area_stack: Input is too large\.$> summed_area_stack (zeros (65535, 0, 32769))
+%!error <^summed_area_stack: Input is too large\.$> summed_area_stack (zeros (2^31, 0))

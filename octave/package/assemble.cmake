@@ -1,7 +1,10 @@
 # Lays out the Octave package in STAGE from the manifest that the build
 # writes (cmake -DMANIFEST=... -P assemble.cmake):
-#   DESCRIPTION, COPYING, INDEX, inst/<name>.m (help texts),
-#   src/Makefile and the sources it builds inst/<name>.mex from.
+#   DESCRIPTION, COPYING (the project's LICENSE), INDEX, src/Makefile and
+#   what it builds from: the sources and each plug-in's help text (with its
+#   %! tests), src/<name>/<name>.m.
+# A plug-in is built, as mexplugins_build.m builds it, from the .cpp files of
+# its folder and of frame/; all of those are host-agnostic.
 cmake_minimum_required(VERSION 3.25)
 include(${MANIFEST})
 
@@ -21,69 +24,73 @@ foreach(name IN LISTS PLUGINS)
   help_summary(${name} summary)
   string(APPEND summaries " ${name}: ${summary}\n")
   string(APPEND index_functions " ${name}\n")
-  file(COPY ${PROJECT_DIR}/${name}/${name}.m DESTINATION ${STAGE}/inst)
 endforeach()
 
 file(WRITE ${STAGE}/DESCRIPTION
 "Name: ${NAME}
 Version: ${VERSION}
 Date: ${DATE}
-Author: The ${NAME} developers
-Maintainer: The ${NAME} developers
+Author: The ${NAME} authors
+Maintainer: The ${NAME} authors
 Title: Exact symmetric packing, summed-area stacks and channel products
 Description: MEX functions whose results are the same bits on every
  platform, built from their C++ sources on installation.
-${summaries}")
+${summaries}Depends: octave (>= 6.1.0)
+License: MIT
+")
 
 file(WRITE ${STAGE}/INDEX
 "${NAME} >> Exact symmetric packing, summed-area stacks and channel products
 MEX functions
 ${index_functions}")
 
-file(COPY ${PACKAGE_DIR}/COPYING DESTINATION ${STAGE})
+file(COPY_FILE ${PROJECT_DIR}/LICENSE ${STAGE}/COPYING)
 
-# Sources: the frame and every folder a plug-in's sources live in, laid out
-# as in the repository so that the includes resolve from src/.
-file(GLOB frame_files ${PROJECT_DIR}/frame/*)
+# Sources: the frame and every plug-in's folder, laid out as in the
+# repository so that the includes resolve from src/.
+file(GLOB frame_files ${PROJECT_DIR}/frame/*.hpp ${PROJECT_DIR}/frame/*.cpp ${PROJECT_DIR}/frame/*.map)
 file(COPY ${frame_files} DESTINATION ${STAGE}/src/frame)
+file(GLOB frame_sources RELATIVE ${PROJECT_DIR} ${PROJECT_DIR}/frame/*.cpp)
+list(SORT frame_sources)
+list(JOIN frame_sources " " frame_words)
 
 set(all_targets "")
 set(rules "")
 foreach(name IN LISTS PLUGINS)
-  set(relative_sources "")
-  foreach(source IN LISTS SOURCES_${name} ITEMS ${PROJECT_DIR}/frame/exports.cpp)
-    file(RELATIVE_PATH relative ${PROJECT_DIR} ${source})
-    get_filename_component(folder ${relative} DIRECTORY)
-    file(GLOB folder_files ${PROJECT_DIR}/${folder}/*.hpp ${PROJECT_DIR}/${folder}/*.cpp)
-    file(COPY ${folder_files} DESTINATION ${STAGE}/src/${folder})
-    list(APPEND relative_sources ${relative})
-  endforeach()
-  list(REMOVE_DUPLICATES relative_sources)
-  list(JOIN relative_sources " " source_words)
-  set(threads "")
-  if(name IN_LIST THREADED)
-    set(threads " -pthread")
-  endif()
-  string(APPEND all_targets " ../inst/${name}.mex")
-  string(APPEND rules "../inst/${name}.mex: ${source_words} $(HEADERS)\n"
-                      "\t$(MKOCTFILE) $(MEXFLAGS)${threads} -o $@ ${source_words}\n\n")
+  file(GLOB folder_files ${PROJECT_DIR}/${name}/*.hpp ${PROJECT_DIR}/${name}/*.cpp)
+  list(APPEND folder_files ${PROJECT_DIR}/${name}/${name}.m)
+  file(COPY ${folder_files} DESTINATION ${STAGE}/src/${name})
+  file(GLOB sources RELATIVE ${PROJECT_DIR} ${PROJECT_DIR}/${name}/*.cpp)
+  list(SORT sources)
+  list(JOIN sources " " source_words)
+  string(APPEND all_targets " $(OUT)/${name}.mex $(OUT)/${name}.m")
+  string(APPEND rules "$(OUT)/${name}.mex: ${source_words} ${frame_words} $(HEADERS) | $(OUT)\n"
+                      "\t$(MKOCTFILE) $(MEXFLAGS) -o $@ ${source_words} ${frame_words}\n\n"
+                      "$(OUT)/${name}.m: ${name}/${name}.m | $(OUT)\n"
+                      "\tcp ${name}/${name}.m $@\n\n")
 endforeach()
 
 file(WRITE ${STAGE}/src/Makefile
 "# Builds every function with mkoctfile; pkg install runs it with MKOCTFILE set.
-# Octave's help reads a MEX function's text from the .m file beside it, so
-# each .mex goes next to its help text in inst/ rather than into the
-# architecture folder that pkg gives the files it finds in src/.
+# Each .mex goes with its help text, whose %! blocks are its tests, into
+# inst/<arch>/, which pkg installs as the package's architecture folder:
+# pkg test runs the tests in a function's own folder, where a help file
+# without its .mex would be taken for the function.
 # Results are the same bits only without contraction into fused operations.
 MKOCTFILE ?= mkoctfile
-MEXFLAGS = --mex -I. -DFRAME_HOST_OCTAVE -std=c++17 -O3 -ffp-contract=off -fvisibility=hidden \\
+ARCH := $(shell $(MKOCTFILE) -p CANONICAL_HOST_TYPE)-$(shell $(MKOCTFILE) -p API_VERSION)
+OUT = ../inst/$(ARCH)
+MEXFLAGS = --mex -I. -DFRAME_HOST_OCTAVE -std=c++17 -O3 -ffp-contract=off -fvisibility=hidden -pthread \\
            -Wl,--version-script=frame/exports.map
 HEADERS = $(wildcard */*.hpp)
 
 all:${all_targets}
 
-${rules}clean:
-\trm -f ../inst/*.mex
+${rules}$(OUT):
+\tmkdir -p $@
+
+clean:
+\trm -rf ../inst/*-api-*
 
 .PHONY: all clean
 ")

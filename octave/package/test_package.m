@@ -1,7 +1,9 @@
 function test_package (archive, name, functions)
   % Installs the package archive into a fresh prefix (never the user's or
   % the system's package lists), loads it and calls each function in
-  % `functions` (comma-separated) from the installed files.
+  % `functions` (comma-separated) from the installed files; checks what
+  % pkg describe lists, that pkg test and test <function> run the shipped
+  % tests and pass, and that lookfor finds each function by what it does.
   root = tempname ();
   mkdir (root);
   here = pwd ();
@@ -11,12 +13,15 @@ function test_package (archive, name, functions)
     pkg ("local_list", fullfile (root, "octave_packages"));
     pkg ("global_list", fullfile (root, "global_packages"));
     pkg ("install", "-local", "-nodeps", archive);
-    pkg ("load", name);
     names = strsplit (functions, ",");
+    check_description (name, names);
+    pkg ("load", name);
     for k = 1:numel (names)
       check_installed (names{k}, root);
     end
-    printf ("%d passed, 0 failed\n", numel (names));
+    check_package_tests (name);
+    check_lookfor (names);
+    printf ("%d functions: all checks passed\n", numel (names));
   unwind_protect_cleanup
     cd (here);
     confirm_recursive_rmdir (false, "local");
@@ -38,7 +43,55 @@ function check_installed (fname, root)
   if (! isequal (actual, expected))
     error ("test_package: %s gives a wrong result", fname);
   end
-  printf ("%s: %s\n", fname, file);
+  [passed, total] = test (fname, "quiet", stdout);
+  if (total == 0 || passed != total)
+    error ("test_package: test %s: %d of %d passed", fname, passed, total);
+  end
+  printf ("%s: %s, test %s: %d passed\n", fname, file, fname, passed);
+end
+
+function check_description (name, names)
+  text = evalc (sprintf ("pkg describe -verbose %s", name));
+  for k = 1:numel (names)
+    if (isempty (regexp (text, ["^\\s+" names{k} "$"], "lineanchors", "once")))
+      error ("test_package: pkg describe -verbose does not list %s:\n%s", names{k}, text);
+    end
+  end
+  if (isempty (strfind (text, "octave >= ")))
+    error ("test_package: pkg describe -verbose shows no dependence on an Octave version");
+  end
+end
+
+function check_package_tests (name)
+  % pkg test does not fail on failures: its summary has to be read.
+  text = evalc (sprintf ("pkg test %s", name));
+  passed = regexp (text, "PASS\\s+(\\d+)", "tokens", "once");
+  failed = regexp (text, "FAIL\\s+(\\d+)", "tokens", "once");
+  untested = regexp (text, "(\\d+) \\(of \\d+\\) \\.m files have no tests", "tokens", "once");
+  if (isempty (passed) || isempty (failed) || str2double (passed{1}) == 0
+      || str2double (failed{1}) != 0 || isempty (untested) || ! strcmp (untested{1}, "0"))
+    error ("test_package: pkg test %s did not run every function's tests and pass them all:\n%s", name, text);
+  end
+  printf ("pkg test %s: %s passed, 0 failed\n", name, passed{1});
+end
+
+function check_lookfor (names)
+  % The words a user would search for, and a function each must find.
+  searches = {"integral image", "summed_area_stack"
+              "summed-area table", "summed_area_stack"
+              "covariance", "channel_products"
+              "packed symmetric", "sympack"
+              "packed symmetric", "symunpack"};
+  for k = 1:rows (searches)
+    [words, fname] = searches{k, :};
+    if (! any (strcmp (names, fname)))
+      continue;
+    end
+    found = lookfor (words);
+    if (! any (strcmp (found, fname)))
+      error ("test_package: lookfor ('%s') does not find %s", words, fname);
+    end
+  end
 end
 
 function [call, expected] = known_call (fname)

@@ -1,0 +1,48 @@
+% summed_area_accuracy.m: how far summed_area_stack's tables are from exact
+% sums, and from cumsum's, on image data; the figures its help text quotes.
+%
+%   octave-cli --path build-octave/octave examples/summed_area_accuracy.m
+%
+% Images of 8-bit values u give exact references: the integer tables of u
+% are exact in double, and im2double(u) is u/255, so dividing those tables
+% by 255 rounds each exact sum once.
+
+1;  % a script, not a function file
+
+function S = padded_cumsum (X)
+  [h, w, c] = size (X);
+  S = [zeros(1, w + 1, c); zeros(h, 1, c), cumsum(cumsum (X, 1), 2)];
+end
+
+function units = ulps (a, reference)
+  units = max (abs (a(:) - reference(:)) ./ eps (max (abs (reference(:)), realmin)));
+end
+
+function report (label, u)
+  X = double (u) / 255;  % im2double (u)
+  exact = padded_cumsum (double (u)) / 255;
+  S = summed_area_stack (X);
+  C = padded_cumsum (X);
+  printf ("%s, %d x %d x %d, im2double:\n", label, size (u));
+  printf ("  summed_area_stack vs cumsum: up to %.3g ulps, %.2g absolute, %.2g of the largest sum (%.3g)\n", ...
+          ulps (S, C), max (abs (S(:) - C(:))), max (abs (S(:) - C(:))) / max (abs (C(:))), max (abs (C(:))));
+  printf ("  summed_area_stack vs exact:  %.2g absolute; cumsum vs exact: %.3g ulps, %.2g absolute\n", ...
+          max (abs (S(:) - exact(:))), ulps (C, exact), max (abs (C(:) - exact(:))));
+  % Centred planes: no exact reference any more; cumsum, far closer to the
+  % exact sums above, stands in for one.
+  Y = X - mean (mean (X, 1), 2);
+  SY = summed_area_stack (Y);
+  CY = padded_cumsum (Y);
+  printf ("  centred (X - mean(mean(X,1),2)): vs cumsum %.2g absolute (largest sum %.3g)\n", ...
+          max (abs (SY(:) - CY(:))), max (abs (CY(:))));
+  D = double (u);
+  printf ("  double(u), integer values: the same bits as cumsum: %d\n", isequal (summed_area_stack (D), padded_cumsum (D)));
+end
+
+if (exist ("summed_area_stack") != 3)
+  fprintf (stderr, "summed_area_accuracy: summed_area_stack is not built for Octave\n");
+  exit (2);
+end
+report ("octave-sombrero.png", imread (file_in_path (IMAGE_PATH, "octave-sombrero.png")));
+rand ("state", 3);
+report ("uniform noise", uint8 (randi ([0 255], 1080, 1920, 3)));

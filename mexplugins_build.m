@@ -1,0 +1,118 @@
+function files = mexplugins_build(outdir)
+% MEXPLUGINS_BUILD  Build the plug-ins with the host's own mex command.
+%
+%   MEXPLUGINS_BUILD(OUTDIR) compiles sympack, symunpack, summed_area_stack
+%   and channel_products with the mex command of the host it runs in (GNU
+%   Octave or MATLAB), puts each with its help file <name>.m in OUTDIR
+%   (created if missing) and prints what it built. Add OUTDIR to the path
+%   to use them; in Octave, "test sympack" then runs sympack's tests.
+%   MEXPLUGINS_BUILD() builds into the folder build-mex beside this file.
+%
+%   FILES = MEXPLUGINS_BUILD(...) returns the built files.
+%
+%   Each plug-in is compiled from the .cpp files of its folder and of frame/,
+%   as C++17 and without contraction of multiplications and additions into
+%   fused operations, which would change results.
+%
+%   Octave: Octave's mex (mkoctfile --mex) and Octave's MEX interface.
+%   MATLAB: MATLAB's mex with a GCC or Clang compiler (on Windows the
+%   MinGW-w64 compiler: mex -setup C++), the 32-bit array interface the
+%   plug-ins are written to (-compatibleArrayDims) and MATLAB's own
+%   API-version source in place of frame/exports.cpp.
+%
+%   See also MEX, SYMPACK, SYMUNPACK, SUMMED_AREA_STACK, CHANNEL_PRODUCTS.
+
+root = fileparts(mfilename('fullpath'));
+if nargin < 1 || isempty(outdir)
+  outdir = fullfile(root, 'build-mex');
+end
+if ~exist(outdir, 'dir')
+  [made, message] = mkdir(outdir);
+  if ~made
+    error('mexplugins_build: cannot create %s: %s', outdir, message);
+  end
+end
+
+plugins = {'sympack', 'symunpack', 'summed_area_stack', 'channel_products'};
+in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+if in_octave
+  host = ['Octave ' OCTAVE_VERSION];
+  options = octave_options(root);
+else
+  host = ['MATLAB ' version];
+  options = matlab_options(root);
+end
+
+files = cell(1, numel(plugins));
+for k = 1:numel(plugins)
+  name = plugins{k};
+  sources = [cpp_files(fullfile(root, name)), cpp_files(fullfile(root, 'frame'))];
+  if ~in_octave
+    % MATLAB's mex adds its own definition of the version query.
+    sources = sources(cellfun(@isempty, regexp(sources, '[\\/]frame[\\/]exports\.cpp$', 'once')));
+  end
+  fprintf('mexplugins_build: %s from %d sources\n', name, numel(sources));
+  if in_octave
+    target = fullfile(outdir, [name '.mex']);
+    mex(options{:}, '-o', target, sources{:});
+  else
+    mex(options{:}, '-outdir', outdir, '-output', name, sources{:});
+    target = fullfile(outdir, [name '.' mexext]);
+  end
+  [copied, message] = copyfile(fullfile(root, name, [name '.m']), outdir);
+  if ~copied
+    error('mexplugins_build: cannot copy the help file of %s: %s', name, message);
+  end
+  files{k} = target;
+end
+
+fprintf('mexplugins_build: built with %s in %s:\n', host, outdir);
+for k = 1:numel(plugins)
+  fprintf('  %s  (help: %s.m)\n', files{k}, plugins{k});
+end
+if nargout == 0
+  clear files
+end
+end
+
+function options = octave_options(root)
+% Octave's binding of the frame, its MEX entry points only, the threads of
+% the fan-out.
+options = {['-I' root], '-DFRAME_HOST_OCTAVE', '-std=c++17', '-O3', '-ffp-contract=off', ...
+           '-fvisibility=hidden', '-pthread'};
+if isunix() && ~ismac()
+  options{end + 1} = ['-Wl,--version-script=' fullfile(root, 'frame', 'exports.map')];
+end
+end
+
+function options = matlab_options(root)
+% Written to the documented interface of MATLAB's mex (compiler variables
+% extended with $VAR); not run by this project's tests.
+compiler = mex.getCompilerConfigurations('C++', 'Selected');
+if isempty(compiler)
+  error('mexplugins_build: no C++ compiler is set up for mex; run mex -setup C++');
+end
+manufacturer = compiler(1).Manufacturer;
+if ~any(strcmp(manufacturer, {'GNU', 'Apple'}))
+  error(['mexplugins_build: the plug-ins need GCC or Clang, not %s; on Windows install ' ...
+         'the MinGW-w64 compiler and choose it with mex -setup C++'], compiler(1).Name);
+end
+options = {'-compatibleArrayDims', '-O', ['-I' root], ...
+           'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off -fvisibility=hidden'};
+if ispc
+  % GCC's C++ and thread runtimes go into the plug-in, which then needs no
+  % MinGW DLL on the path.
+  options{end + 1} = 'LDFLAGS=$LDFLAGS -static';
+elseif ~ismac
+  options{end + 1} = 'LDFLAGS=$LDFLAGS -pthread';
+end
+end
+
+function files = cpp_files(folder)
+listing = dir(fullfile(folder, '*.cpp'));
+names = sort({listing.name});
+files = cell(1, numel(names));
+for k = 1:numel(names)
+  files{k} = fullfile(folder, names{k});
+end
+end

@@ -1,0 +1,85 @@
+#!/bin/sh
+# The release archives as a user gets them: scripts/release.sh writes them,
+# then each is unpacked and checked. The two toolbox folders must hold each
+# function's plug-in and help file, Contents.m, LICENSE and README.md and
+# nothing else; their plug-ins go through the stand-in host suite of the
+# linux and windows stages' builds (build/, build-windows/; the Windows ones
+# under Wine), their exports are checked, and fixed inputs through both
+# must give the same bytes. The Octave package is installed and tested in a
+# fresh prefix.
+set -eu
+cd "$(dirname "$0")/../.."
+for build in build build-windows; do
+  if [ ! -f $build/CMakeCache.txt ]; then
+    echo "release: no $build/ to test the archives with; run the linux and windows stages first" >&2
+    exit 1
+  fi
+done
+scripts/release.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+version=$(sed -n 's/^project(mexplugins VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+check=$PWD/build-release/check
+rm -rf "$check"
+mkdir -p "$check"
+
+# The functions are the ones Contents.m lists.
+unpack() {  # platform -> folder of the unpacked toolbox
+  mkdir -p "$check/$1"
+  (cd "$check/$1" && cmake -E tar xf "$OLDPWD/dist/mexplugins-$version-$1.zip")
+  echo "$check/$1/mexplugins"
+}
+functions_of() {
+  sed -n 's/^%   \([a-z_]*\) *- .*/\1/p' "$1/Contents.m" | sort | tr '\n' ' '
+}
+check_contents() {  # folder plug-in-suffix
+  expected=$(for f in $(functions_of "$1"); do echo "$f$2"; echo "$f.m"; done
+             printf '%s\n' Contents.m LICENSE README.md)
+  expected=$(echo "$expected" | sort | tr '\n' ' ')
+  actual=$(ls -A "$1" | sort | tr '\n' ' ')
+  if [ -z "$(functions_of "$1")" ] || [ "$actual" != "$expected" ]; then
+    echo "release: $1 holds: $actual"
+    echo "         expected: $expected"
+    exit 1
+  fi
+  echo "release: $1: $actual"
+}
+
+linux=$(unpack glnxa64)
+windows=$(unpack win64)
+check_contents "$linux" .mexa64
+check_contents "$windows" .mexw64
+if [ "$(functions_of "$linux")" != "$(functions_of "$windows")" ]; then
+  echo "release: the two archives list different functions" >&2
+  exit 1
+fi
+functions=$(functions_of "$linux")
+
+# The suite's own checks of the build folders' plug-in files are replaced by
+# the same checks on the unpacked ones, the Linux ones against the portable
+# baseline.
+skip='^(abi|outputs_here|outputs_linux|same_bits_as_linux)$'
+echo "--- glnxa64: stand-in host suite"
+MEXPLUGINS_PLUGIN_DIR=$linux ctest --test-dir build --output-on-failure -j "$jobs" -E "$skip"
+# shellcheck disable=SC2086
+tests/check_abi.sh --baseline "$linux"/*.mexa64
+
+echo "--- win64: stand-in host suite under Wine"
+trap 'build-windows/wine-run --stop' EXIT
+MEXPLUGINS_PLUGIN_DIR=$windows ctest --test-dir build-windows --output-on-failure -j "$jobs" -E "$skip"
+objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' build-windows/CMakeCache.txt)
+# shellcheck disable=SC2086
+sh tests/check_abi_windows.sh "$objdump" frame/libmx.def frame/libmex.def \
+  build-windows/bin/libmx.dll build-windows/bin/libmex.dll "$windows"/*.mexw64
+
+echo "--- the same bytes from both archives"
+# shellcheck disable=SC2086
+MEXPLUGINS_PLUGIN_DIR=$linux build/tests/plugin_dump "$check/outputs-glnxa64.txt" $functions
+# shellcheck disable=SC2086
+MEXPLUGINS_PLUGIN_DIR=$windows build-windows/wine-run build-windows/bin/plugin_dump.exe \
+  "$check/outputs-win64.txt" $functions
+diff -u "$check/outputs-glnxa64.txt" "$check/outputs-win64.txt"
+echo "release: outputs of both archives agree ($(wc -l <"$check/outputs-glnxa64.txt") lines)"
+
+echo "--- Octave package"
+octave-cli --no-history --no-init-file --path "$PWD/octave/package" \
+  --eval "test_package('$PWD/dist/mexplugins-$version.tar.gz', 'mexplugins', '$(echo $functions | tr ' ' ',')')"
