@@ -40,3 +40,9 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_
 endif()
 option(MEXPLUGINS_PORTABLE "Linux plug-ins for every host on glibc 2.17 or later, C++ runtime inside"
        ${mexplugins_portable_default})
+# Sanitized builds keep the system's shared C++ runtime: their sanitizer
+# runtimes are this machine's anyway, and LeakSanitizer trips over the
+# thread-local blocks of a runtime inside a plug-in once it is unloaded.
+if(MEXPLUGINS_SANITIZE)
+  set(MEXPLUGINS_PORTABLE OFF)
+endif()
