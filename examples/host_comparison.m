@@ -155,3 +155,102 @@ if (! have_image)
   printf ("no image package: integralImage left out\n");
 end
 printf ("%d cores; Octave %s\n", nproc (), version ());
+
+% ---------------------------------------------------------------------------
+% Small calls: both threaded plug-ins from a single pixel to full HD against
+% the fastest plain-Octave form of each (every form is timed, after checking
+% that all give the same values; padarray only with the image package), and
+% sympack on 16x16 as the floor of any call. tic and toc cannot time a call of a few microseconds, so each call
+% is timed in a loop, best of 7 loops; the forms are written out in the
+% loop as a user would, so no function call is counted against them.
+
+function t = small_call_time (code, X)
+  loop = @(n) sprintf ("for i_ = 1:%d, %s end", n, code);
+  eval (loop (1));  % warm-up
+  n = 1;
+  while (true)
+    tic;
+    eval (loop (n));
+    elapsed = toc;
+    if (elapsed >= 0.01 || n >= 1e5)
+      break;
+    end
+    n = min (1e5, ceil (n * min (100, 0.012 / max (elapsed, 1e-6))));
+  end
+  t = inf;
+  for r = 1:7
+    tic;
+    eval (loop (n));
+    t = min (t, toc);
+  end
+  t /= n;
+end
+
+function Y = small_call_result (code, X)
+  eval (code);
+end
+
+function small_calls_table ()
+  sizes = [1 1 1; 8 8 1; 16 16 3; 64 64 3; 128 128 3; 256 256 3; 512 512 3; 480 640 3; 1080 1920 3];
+  table_forms = {
+    "concatenated", "[h, w, c] = size (X); Y = [zeros(1, w + 1, c); zeros(h, 1, c), cumsum(cumsum (X, 1), 2)];"
+    "assigned",     ["[h, w, c] = size (X); Y = zeros (h + 1, w + 1, c); " ...
+                     "Y(2:end, 2:end, :) = cumsum (cumsum (X, 1), 2);"]
+    "padded first", ["[h, w, c] = size (X); Y = zeros (h + 1, w + 1, c); " ...
+                     "Y(2:end, 2:end, :) = X; Y = cumsum (cumsum (Y, 1), 2);"]
+  };
+  if (! isempty (pkg ("list", "image")))
+    pkg load image
+    table_forms(end+1, :) = {"padarray", "Y = padarray (cumsum (cumsum (X, 1), 2), [1 1], 0, 'pre');"};
+  end
+  % pairs (1,1), (1,2), ..., (C,C): tril's column-major order
+  product_forms = {
+    "loop",     ["[h, w, c] = size (X); Y = zeros (h, w, c * (c + 1) / 2); p = 0; " ...
+                 "for a = 1:c, for b = a:c, p++; Y(:, :, p) = X(:, :, a) .* X(:, :, b); end, end"]
+    "indexed",  "[h, w, c] = size (X); [b, a] = find (tril (true (c))); Y = X(:, :, a) .* X(:, :, b);"
+    "reshaped", ["[h, w, c] = size (X); [b, a] = find (tril (true (c))); Z = reshape (X, [], c); " ...
+                 "Y = reshape (Z(:, a) .* Z(:, b), h, w, []);"]
+  };
+  plugins = {"summed_area_stack", table_forms; "channel_products", product_forms};
+
+  rand ("state", 2);
+  floor_us = NaN;
+  if (exist ("sympack") == 3)
+    A = rand (16);
+    floor_us = 1e6 * small_call_time ("Y = sympack (X);", A + A.');
+  end
+  printf ("\nsmall calls, us per call (best of 7 loops); sympack 16x16: %.1f us\n", floor_us);
+  for k = 1:rows (plugins)
+    [name, forms] = plugins{k, :};
+    if (exist (name) != 3)
+      printf ("%s not built, left out\n", name);
+      continue;
+    end
+    printf ("\n%-12s %10s", "input", name);
+    printf (" %13s", forms{:, 1});
+    printf (" %9s %9s %10s\n", "ratio", "/sympack", "difference");
+    for s = 1:rows (sizes)
+      X = rand (sizes(s, :));
+      label = sprintf ("%dx%dx%d", sizes(s, :));
+      % every form must give the same values before any is timed
+      expected = small_call_result (forms{1, 2}, X);
+      for f = 2:rows (forms)
+        if (! isequal (small_call_result (forms{f, 2}, X), expected))
+          error ("host_comparison: the %s form of %s differs at %s", forms{f, 1}, name, label);
+        end
+      end
+      difference = max (abs (feval (name, X)(:) - expected(:)));
+      t_plugin = 1e6 * small_call_time (sprintf ("Y = %s (X);", name), X);
+      t_forms = zeros (1, rows (forms));
+      for f = 1:rows (forms)
+        t_forms(f) = 1e6 * small_call_time (forms{f, 2}, X);
+      end
+      printf ("%-12s %10.1f", label, t_plugin);
+      printf (" %13.1f", t_forms);
+      printf (" %8.2fx %8.1fx %10.3g\n", min (t_forms) / t_plugin, t_plugin / floor_us, difference);
+    end
+  end
+  printf ("ratio: the fastest form's time over the plug-in's; /sympack: the plug-in's over sympack 16x16's\n");
+end
+
+small_calls_table ();

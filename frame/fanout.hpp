@@ -34,11 +34,18 @@ struct WorkerArg {
 
 // Calls whose work, the cells they write plus the cells they read, is below
 // this run the four shares in turn on the calling thread. Starting and
-// joining four threads costs 200 to 450 us on the machines measured (about
-// 100 us on an idle one), while a share costs about a nanosecond a cell:
-// below this size the threads cannot pay for themselves, even with four
-// cores to run on. Shares are disjoint, so the results are the same bits.
-inline constexpr std::int64_t kInlineCells = std::int64_t{1} << 18;
+// joining four threads costs 150 to 230 us in a plain program on this
+// 15-core virtual machine (90 to 180 us on 2 of its cores, 600 us and more
+// under load) and 0.3 to 3 ms inside Octave, while a share costs about a
+// nanosecond a cell. Into fresh outputs, four threads overtook the calling
+// thread (bench/small_calls_bench) at 1.2 to 1.6 million cells on 15 cores,
+// 1.3 to 2.4 million on 2 and 2 to 3 million under load; inside Octave at
+// about 1.3 million on 2 cores and not below 3.7 million on 15. 2^21 leaves
+// the threads where they win in most of these; just below it, on a quiet
+// machine with 15 cores, the calling thread takes up to 1.7 times as long
+// as four threads would. Shares are disjoint, so the results are the same
+// bits.
+inline constexpr std::int64_t kInlineCells = std::int64_t{1} << 21;
 
 // Runs `entry` once for each worker 1 to 4, each given the address of its
 // WorkerArg: on four threads when `cells` is kInlineCells or more, else in

@@ -1,0 +1,228 @@
+// Both threaded plug-ins from a single pixel to full HD, where the cost of a
+// call is anything but the work:
+//  - call/*: the whole call through the stand-in host, output fresh;
+//  - threads/*, inline/*: the same work in-process through the workers'
+//    compute(), forced onto four threads or onto the calling thread, into
+//    a fresh calloc'd output with the gateway's huge-page advice, so the
+//    crossover shows; beside the size table, a few shapes around it;
+//  - sympack 16x16 through the stand-in host, the floor of any call.
+// Every iteration times one call alone (the output's release is not part of
+// it) and the best repetition counts, since other load only slows a run.
+// Ends with a table of the best times and the ratios that set
+// frame::kInlineCells.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+#include "channel_products/workers.hpp"
+#include "frame/fanout.hpp"
+#include "frame/memory.hpp"
+#include "host/standin.hpp"
+#include "summed_area_stack/workers.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Shape {
+  int h, w, c;
+  std::string name() const { return std::to_string(h) + "x" + std::to_string(w) + "x" + std::to_string(c); }
+  std::int64_t elements() const { return std::int64_t{h} * w * c; }
+};
+
+const Shape kTable[] = {{1, 1, 1},       {8, 8, 1},       {16, 16, 3},     {64, 64, 3},      {128, 128, 3},
+                        {256, 256, 3},   {512, 512, 3},   {480, 640, 3},   {1080, 1920, 3}};
+// Only forced both ways, to place the crossover between the table's sizes.
+const Shape kAround[] = {{96, 96, 3},  {160, 160, 3}, {192, 192, 3}, {224, 224, 3},
+                         {320, 320, 3}, {384, 384, 3}, {448, 448, 3}, {640, 640, 3}};
+
+enum class Plugin { summed_area_stack, channel_products };
+const char* name_of(Plugin p) { return p == Plugin::summed_area_stack ? "summed_area_stack" : "channel_products"; }
+const Plugin kPlugins[] = {Plugin::summed_area_stack, Plugin::channel_products};
+
+const standin::Plugin& loaded(const std::string& name) {
+  static std::map<std::string, standin::Plugin> plugins;
+  auto it = plugins.find(name);
+  if (it == plugins.end())
+    it = plugins.try_emplace(name, std::string(MEXPLUGINS_PLUGIN_DIR) + "/" + name + MEXPLUGINS_PLUGIN_SUFFIX).first;
+  return it->second;
+}
+
+// Values in [0.5, 2): no product is subnormal. A single plane is passed as
+// a host passes it, without a trailing singleton.
+const standin::Array& input(const Shape& s) {
+  static std::map<std::string, standin::Array> inputs;
+  auto it = inputs.find(s.name());
+  if (it != inputs.end()) return it->second;
+  std::vector<int> dims = {s.h, s.w};
+  if (s.c > 1) dims.push_back(s.c);
+  standin::Array a = standin::make_array(standin::kDouble, dims);
+  auto* x = static_cast<double*>(standin::real_data(a.get()));
+  std::mt19937_64 gen(11);
+  std::uniform_real_distribution<double> u(0.5, 2.0);
+  for (std::int64_t k = 0; k < s.elements(); ++k) x[k] = u(gen);
+  return inputs.emplace(s.name(), std::move(a)).first->second;
+}
+
+std::int64_t output_elements(Plugin p, const Shape& s) {
+  if (p == Plugin::summed_area_stack) return std::int64_t{s.h + 1} * (s.w + 1) * s.c;
+  return std::int64_t{s.h} * s.w * (s.c * (s.c + 1) / 2);
+}
+
+// The work the fan-out is given, as the workers' compute() counts it.
+std::int64_t cells(Plugin p, const Shape& s) { return s.elements() + output_elements(p, s); }
+
+void host_call(benchmark::State& state, std::string name, Shape s) {
+  const std::vector<const mxArray_tag*> in = {input(s).get()};
+  const standin::Plugin& plugin = loaded(name);
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    standin::CallResult r = plugin.call(1, in, /*check_inputs=*/false);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (r.error) state.SkipWithError(r.error->c_str());
+  }
+}
+
+void forced(benchmark::State& state, Plugin p, Shape s, frame::fanout_seam::Path path) {
+  const auto* x = static_cast<const double*>(standin::real_data(input(s).get()));
+  const auto n = static_cast<std::size_t>(output_elements(p, s));
+  frame::fanout_seam::path = path;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    auto* out = static_cast<double*>(std::calloc(n, sizeof(double)));
+    frame::advise_huge_pages(out, n * sizeof(double));
+    if (p == Plugin::summed_area_stack)
+      summed_area_stack::compute(x, s.h, s.w, s.c, out);
+    else
+      channel_products::compute(x, s.h, s.w, s.c, 1, out);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    benchmark::DoNotOptimize(out);
+    std::free(out);
+  }
+  frame::fanout_seam::path = frame::fanout_seam::Path::by_size;
+}
+
+std::string key(const char* what, Plugin p, const Shape& s) {
+  return std::string(what) + "/" + name_of(p) + "/" + s.name();
+}
+const std::string kFloor = "call/sympack/16x16";
+
+// Keeps the best time of each benchmark over its repetitions.
+class Recorder : public benchmark::ConsoleReporter {
+ public:
+  Recorder() : ConsoleReporter(OO_None) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      const std::string& name = r.run_name.function_name;
+      const double t = r.GetAdjustedRealTime();
+      if (best_.count(name) == 0 || t < best_[name]) best_[name] = t;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double us(const std::string& name) const {
+    auto it = best_.find(name);
+    return it == best_.end() ? 0.0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> best_;
+};
+
+void register_all() {
+  using frame::fanout_seam::Path;
+  std::vector<benchmark::internal::Benchmark*> all;
+  all.push_back(benchmark::RegisterBenchmark(kFloor.c_str(), host_call, std::string("sympack"), Shape{16, 16, 1}));
+  for (Plugin p : kPlugins) {
+    for (const Shape& s : kTable) {
+      all.push_back(benchmark::RegisterBenchmark(key("call", p, s).c_str(), host_call, std::string(name_of(p)), s));
+      all.push_back(benchmark::RegisterBenchmark(key("threads", p, s).c_str(), forced, p, s, Path::threads));
+      all.push_back(benchmark::RegisterBenchmark(key("inline", p, s).c_str(), forced, p, s, Path::calling_thread));
+    }
+    for (const Shape& s : kAround) {
+      all.push_back(benchmark::RegisterBenchmark(key("threads", p, s).c_str(), forced, p, s, Path::threads));
+      all.push_back(benchmark::RegisterBenchmark(key("inline", p, s).c_str(), forced, p, s, Path::calling_thread));
+    }
+  }
+  for (auto* b : all) b->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+// The cores this process may run on (taskset narrows them), where known.
+unsigned usable_cores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
+
+void summary(const Recorder& rec) {
+  const double floor = rec.us(kFloor);
+  std::printf("\nsmall calls, %u cores, best run of each in us; sympack 16x16 call: %.2f us\n", usable_cores(),
+              floor);
+  std::printf("kInlineCells = %lld; call: through the stand-in host; threads / inline: forced, in-process\n\n",
+              static_cast<long long>(frame::kInlineCells));
+  std::printf("%-18s %-12s %10s %10s %10s %10s %13s\n", "plug-in", "input", "cells", "call", "threads", "inline",
+              "call/sympack");
+  for (Plugin p : kPlugins)
+    for (const Shape& s : kTable) {
+      const double call = rec.us(key("call", p, s));
+      std::printf("%-18s %-12s %10lld %10.2f %10.2f %10.2f %13.1f\n", name_of(p), s.name().c_str(),
+                  static_cast<long long>(cells(p, s)), call, rec.us(key("threads", p, s)),
+                  rec.us(key("inline", p, s)), floor > 0 ? call / floor : 0.0);
+    }
+
+  std::printf("\ncrossover: forced threads over forced inline (below 1: threads win)\n");
+  std::printf("%-18s %-12s %10s %10s\n", "plug-in", "input", "cells", "ratio");
+  for (Plugin p : kPlugins) {
+    std::vector<Shape> shapes(std::begin(kTable), std::end(kTable));
+    shapes.insert(shapes.end(), std::begin(kAround), std::end(kAround));
+    std::sort(shapes.begin(), shapes.end(), [&](const Shape& a, const Shape& b) { return cells(p, a) < cells(p, b); });
+    for (const Shape& s : shapes) {
+      const double t = rec.us(key("threads", p, s)), i = rec.us(key("inline", p, s));
+      if (t <= 0 || i <= 0 || cells(p, s) < 20000) continue;  // filtered out, or far from any crossover
+      std::printf("%-18s %-12s %10lld %10.2f%s\n", name_of(p), s.name().c_str(), static_cast<long long>(cells(p, s)),
+                  t / i, cells(p, s) < frame::kInlineCells ? "   (inline by size)" : "");
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  loaded("sympack");  // loading is no part of a call
+  for (Plugin p : kPlugins) loaded(name_of(p));
+  for (const Shape& s : kTable) input(s);
+  for (const Shape& s : kAround) input(s);
+  input(Shape{16, 16, 1});
+  register_all();
+  // Repetitions in random order spread other load over all benchmarks
+  // alike. Given flags come later and win.
+  std::vector<char*> args = {argv[0]};
+  char repetitions[] = "--benchmark_repetitions=5";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  char min_time[] = "--benchmark_min_time=0.05";
+  args.insert(args.end(), {repetitions, interleave, min_time});
+  args.insert(args.end(), argv + 1, argv + argc);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  Recorder rec;
+  benchmark::RunSpecifiedBenchmarks(&rec);
+  benchmark::Shutdown();
+  summary(rec);
+  return 0;
+}
