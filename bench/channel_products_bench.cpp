@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/best_times.hpp"
 #include "channel_products/pair_products.hpp"
 #include "frame/fanout.hpp"
 #include "frame/memory.hpp"
@@ -139,28 +140,6 @@ void limit(benchmark::State& state, Shape s, bool huge_pages) {
   }
 }
 
-// Keeps the best time of each benchmark over its repetitions, since other
-// work on the machine only ever slows a run down.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_None) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const std::string& name = r.run_name.function_name;
-      const double t = r.GetAdjustedRealTime();
-      if (best_.count(name) == 0 || t < best_[name]) best_[name] = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double best(const std::string& name) const {
-    auto it = best_.find(name);
-    return it == best_.end() ? 0.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> best_;
-};
 
 }  // namespace
 
@@ -188,7 +167,7 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  RatioReporter reporter;
+  BestTimes reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

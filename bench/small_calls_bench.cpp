@@ -27,6 +27,7 @@
 #include <sched.h>
 #endif
 
+#include "bench/best_times.hpp"
 #include "channel_products/workers.hpp"
 #include "frame/fanout.hpp"
 #include "frame/memory.hpp"
@@ -120,27 +121,6 @@ std::string key(const char* what, Plugin p, const Shape& s) {
 }
 const std::string kFloor = "call/sympack/16x16";
 
-// Keeps the best time of each benchmark over its repetitions.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  Recorder() : ConsoleReporter(OO_None) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const std::string& name = r.run_name.function_name;
-      const double t = r.GetAdjustedRealTime();
-      if (best_.count(name) == 0 || t < best_[name]) best_[name] = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double us(const std::string& name) const {
-    auto it = best_.find(name);
-    return it == best_.end() ? 0.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> best_;
-};
 
 void register_all() {
   using frame::fanout_seam::Path;
@@ -169,8 +149,8 @@ unsigned usable_cores() {
   return std::thread::hardware_concurrency();
 }
 
-void summary(const Recorder& rec) {
-  const double floor = rec.us(kFloor);
+void summary(const BestTimes& rec) {
+  const double floor = rec.best(kFloor);
   std::printf("\nsmall calls, %u cores, best run of each in us; sympack 16x16 call: %.2f us\n", usable_cores(),
               floor);
   std::printf("kInlineCells = %lld; call: through the stand-in host; threads / inline: forced, in-process\n\n",
@@ -179,10 +159,10 @@ void summary(const Recorder& rec) {
               "call/sympack");
   for (Plugin p : kPlugins)
     for (const Shape& s : kTable) {
-      const double call = rec.us(key("call", p, s));
+      const double call = rec.best(key("call", p, s));
       std::printf("%-18s %-12s %10lld %10.2f %10.2f %10.2f %13.1f\n", name_of(p), s.name().c_str(),
-                  static_cast<long long>(cells(p, s)), call, rec.us(key("threads", p, s)),
-                  rec.us(key("inline", p, s)), floor > 0 ? call / floor : 0.0);
+                  static_cast<long long>(cells(p, s)), call, rec.best(key("threads", p, s)),
+                  rec.best(key("inline", p, s)), floor > 0 ? call / floor : 0.0);
     }
 
   std::printf("\ncrossover: forced threads over forced inline (below 1: threads win)\n");
@@ -192,7 +172,7 @@ void summary(const Recorder& rec) {
     shapes.insert(shapes.end(), std::begin(kAround), std::end(kAround));
     std::sort(shapes.begin(), shapes.end(), [&](const Shape& a, const Shape& b) { return cells(p, a) < cells(p, b); });
     for (const Shape& s : shapes) {
-      const double t = rec.us(key("threads", p, s)), i = rec.us(key("inline", p, s));
+      const double t = rec.best(key("threads", p, s)), i = rec.best(key("inline", p, s));
       if (t <= 0 || i <= 0 || cells(p, s) < 20000) continue;  // filtered out, or far from any crossover
       std::printf("%-18s %-12s %10lld %10.2f%s\n", name_of(p), s.name().c_str(), static_cast<long long>(cells(p, s)),
                   t / i, cells(p, s) < frame::kInlineCells ? "   (inline by size)" : "");
@@ -220,7 +200,7 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  Recorder rec;
+  BestTimes rec;
   benchmark::RunSpecifiedBenchmarks(&rec);
   benchmark::Shutdown();
   summary(rec);

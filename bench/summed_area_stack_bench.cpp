@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/best_times.hpp"
 #include "host/standin.hpp"
 #include "summed_area_stack/plane_table.hpp"
 #include "summed_area_stack/workers.hpp"
@@ -161,21 +162,6 @@ void register_all() {
   for (auto* b : all) b->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", least);
 }
 
-// Keeps the least time of every benchmark while printing as usual.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ms;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      const std::string name = r.run_name.function_name;
-      const bool single = r.run_type == Run::RT_Iteration;
-      if (r.aggregate_name == "min" || (single && ms.count(name) == 0)) ms[name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 std::string cpu_model() {
   std::ifstream info("/proc/cpuinfo");
@@ -227,9 +213,9 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   cv::setNumThreads(1);  // every cv::integral call on one thread
   register_all();
-  Recorder recorder;
+  BestTimes recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
-  summary(recorder.ms);
+  summary(recorder.all());
   benchmark::Shutdown();
   return 0;
 }
