@@ -130,6 +130,7 @@ inline std::vector<std::int32_t> dims(const mxArray* a) {
   const int n = mxGetNumberOfDimensions_700(a);
   const int* d = mxGetDimensions_700(a);
   std::vector<std::int32_t> out;
+  out.reserve(static_cast<std::size_t>(n > 0 ? n : 0));
   for (int i = 0; i < n; ++i) out.push_back(d[i]);
   return out;
 }
