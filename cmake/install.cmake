@@ -1,7 +1,7 @@
 # The toolbox folder: `cmake --install <build> --prefix P` gives P/mexplugins/,
 # a folder to add to the host's path, holding each plug-in with its help
 # text, Contents.m (what `help mexplugins` shows), LICENSE and a README.
-# Included after every add_plugin, so that it sees them all.
+# Included after every mexplugins_add_plugin, so that it sees them all.
 set(MEXPLUGINS_TOOLBOX_DIR mexplugins CACHE STRING "Folder under the install prefix that the plug-ins go to")
 
 get_property(toolbox_plugins GLOBAL PROPERTY MEXPLUGINS_PLUGINS)
