@@ -11,11 +11,14 @@
 // rows, each column of a strip one row behind the one on its left. The cells
 // of one such anti-diagonal do not depend on each other, which keeps several
 // addition chains in flight, and the left and upper neighbours come from
-// registers.
+// registers, also in the strip's first and last steps, where the
+// anti-diagonal is short: on small planes those steps are most of the work.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 namespace summed_area_stack {
 
@@ -27,15 +30,11 @@ inline constexpr std::int32_t kStrip = 8;
 // How far ahead, in rows, a column's data is fetched.
 inline constexpr std::ptrdiff_t kPrefetch = 64;
 
-// One cell of output column c >= 2 from its neighbours in memory.
-inline void cell(const double* in, std::ptrdiff_t h, std::ptrdiff_t ld, double* out, std::ptrdiff_t r,
-                 std::ptrdiff_t c) {
-  double* o = out + c * ld + r;
-  const double x = in[(c - 1) * h + (r - 1)];
-  if (r == 1)
-    *o = o[-ld] + x;
-  else
-    *o = ((o[-ld] + o[-1]) + x) - o[-ld - 1];
+// Calls f(std::integral_constant<std::int32_t, I>) for I = 0 .. N-1 in
+// order, so that each step's shape is known when it is compiled.
+template <class F, std::int32_t... I>
+inline void each(F&& f, std::integer_sequence<std::int32_t, I...>) {
+  (f(std::integral_constant<std::int32_t, I>{}), ...);
 }
 
 // Strip of S output columns from c0 (>= 2) on; column c0 - 1 is complete.
@@ -43,36 +42,43 @@ inline void cell(const double* in, std::ptrdiff_t h, std::ptrdiff_t ld, double* 
 template <std::int32_t S>
 void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0) {
   const std::ptrdiff_t ld = h + 1;
-  // Steps whose anti-diagonal is not full, or touches row 1, go through memory.
-  auto partial = [&](std::ptrdiff_t t) {
-    for (std::ptrdiff_t k = 0; k < S; ++k) {
-      const std::ptrdiff_t r = t - k + 1;
-      if (r >= 1 && r <= h) cell(in, h, ld, out, r, c0 + k);
-    }
-  };
+  // up[k]: column k's latest cell, kept in a register. The upper-left
+  // neighbour was stored two steps earlier and is read back; it is needed
+  // only by the last operation, so the load stays off the chain. Column
+  // k's cells and inputs lie a fixed stride after column 0's.
+  double up[S];
+  double* o = out + c0 * ld + 1;
+  const double* x = in + (c0 - 1) * h;
+  const std::ptrdiff_t os = ld - 1;
+  const std::ptrdiff_t xs = h - 1;
+  // Column k of step t, for k >= 1 below row 1.
+  auto inner = [&](std::int32_t k) { up[k] = ((up[k - 1] + up[k]) + x[k * xs]) - o[(k - 1) * os - 2]; };
+  // Steps 0 to S-1: columns 0 to t, column t on row 1.
+  each(
+      [&](auto step) {
+        constexpr std::int32_t t = step;
+        if constexpr (t == 0) {
+          up[0] = o[-ld] + x[0];
+        } else {
+          up[t] = up[t - 1] + x[t * xs];
+          each([&](auto kk) { inner(t - 1 - kk); }, std::make_integer_sequence<std::int32_t, t - 1>{});
+          up[0] = ((o[-ld] + up[0]) + x[0]) - o[-ld - 1];
+        }
+        each([&](auto k) { o[k * os] = up[k]; }, std::make_integer_sequence<std::int32_t, t + 1>{});
+        ++o;
+        ++x;
+      },
+      std::make_integer_sequence<std::int32_t, S>{});
   // Steps S to h-1 are full and below row 1.
-  std::ptrdiff_t t = 0;
-  for (; t < S && t < h; ++t) partial(t);
-  if (t < h) {
-    // up[k]: column k's latest cell, kept in a register. The upper-left
-    // neighbour was stored two steps earlier and is read back; it is needed
-    // only by the last operation, so the load stays off the chain. Column
-    // k's cells and inputs lie a fixed stride after column 0's.
-    double up[S];
-    double* o = out + c0 * ld + t + 1;
-    const double* x = in + (c0 - 1) * h + t;
-    const std::ptrdiff_t os = ld - 1;
-    const std::ptrdiff_t xs = h - 1;
-#pragma GCC unroll 16
-    for (std::int32_t k = 0; k < S; ++k) up[k] = o[k * os - 1];
+  std::ptrdiff_t t = S;
+  {
     double upleft0 = o[-ld - 1];  // column c0 - 1, row t
     // The strip reads and writes 2S streams at once, more than the hardware
     // follows well: one column's next lines are asked for at every step.
     std::int32_t ahead = 0;
     for (; t < h; ++t, ++o, ++x) {
 #pragma GCC unroll 16
-      for (std::int32_t k = S - 1; k >= 1; --k)
-        up[k] = ((up[k - 1] + up[k]) + x[k * xs]) - o[(k - 1) * os - 2];
+      for (std::int32_t k = S - 1; k >= 1; --k) inner(k);
       const double l = o[-ld];
       up[0] = ((l + up[0]) + x[0]) - upleft0;
       upleft0 = l;
@@ -89,7 +95,16 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0) {
       if (++ahead == S) ahead = 0;
     }
   }
-  for (; t < h + S - 1; ++t) partial(t);
+  // Steps h to h+S-2: column j finished its last row at step h-1+j.
+  each(
+      [&](auto jj) {
+        constexpr std::int32_t j = jj + 1;
+        each([&](auto kk) { inner(S - 1 - kk); }, std::make_integer_sequence<std::int32_t, S - j>{});
+        each([&](auto kk) { o[(j + kk) * os] = up[j + kk]; }, std::make_integer_sequence<std::int32_t, S - j>{});
+        ++o;
+        ++x;
+      },
+      std::make_integer_sequence<std::int32_t, S - 1>{});
 }
 
 template <std::int32_t S>
@@ -114,8 +129,11 @@ inline void creIHPlane(const double* in, std::int32_t h, std::int32_t w, double*
   double* col = out + ld;
   col[1] = in[0];
   for (std::ptrdiff_t r = 2; r <= hh; ++r) col[r] = in[r - 1] + col[r - 1];
-  for (std::int32_t c0 = 2; c0 <= w; c0 += detail::kStrip) {
-    const std::int32_t width = w - c0 + 1 < detail::kStrip ? w - c0 + 1 : detail::kStrip;
+  // A strip is no wider than the plane is high, so that its first and last
+  // steps, which hold fewer cells, never meet.
+  const std::int32_t strip = h < detail::kStrip ? h : detail::kStrip;
+  for (std::int32_t c0 = 2; c0 <= w; c0 += strip) {
+    const std::int32_t width = w - c0 + 1 < strip ? w - c0 + 1 : strip;
     detail::strip_of_width<detail::kStrip>(width, in, hh, out, c0);
   }
 }

@@ -53,11 +53,12 @@ std::vector<double> table(const std::vector<double>& in, std::int32_t h, std::in
 }
 
 TEST(SummedAreaKernel, MatchesTheRowOrderRuleBitForBit) {
-  // The kernel does column 1 alone, then strips of 8 columns, each column
-  // 8 rows at most behind the first: heights around 8 and widths around
-  // 1 + 8k reach every partial step and every strip width.
-  const std::int32_t heights[] = {0, 1, 2, 7, 8, 9, 10, 17, 64};
-  const std::int32_t widths[] = {0, 1, 2, 3, 8, 9, 10, 16, 17, 18, 25, 40};
+  // The kernel does column 1 alone, then strips of 8 columns, or of h on
+  // planes lower than 8, each column one row behind the one on its left:
+  // heights around 8 and below, and widths around 1 + 8k and 1 + hk,
+  // reach every first and last step and every strip width.
+  const std::int32_t heights[] = {0, 1, 2, 3, 5, 7, 8, 9, 10, 17, 64};
+  const std::int32_t widths[] = {0, 1, 2, 3, 4, 6, 8, 9, 10, 11, 16, 17, 18, 25, 40};
   std::uint32_t seed = 1;
   for (std::int32_t h : heights) {
     for (std::int32_t w : widths) {
