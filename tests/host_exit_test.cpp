@@ -11,11 +11,8 @@
 #include <string>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "tests/exit_cases.hpp"
+#include "tests/heap.hpp"
 #include "tests/support.hpp"
 
 namespace {
@@ -23,31 +20,9 @@ namespace {
 using namespace testing_support;
 using standin::ExitMode;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define EXIT_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define EXIT_TEST_SANITIZED 1
-#endif
-#endif
-#if defined(EXIT_TEST_SANITIZED)
-// Sanitizer allocators hold freed blocks back, so the heap says nothing
-// there; LeakSanitizer finds what a lost exit leaks instead.
-constexpr int kExits = 100;
-#else
-constexpr int kExits = 3000;
-#endif
+// Sanitizers: fewer exits, and LeakSanitizer in place of the heap.
+constexpr int kExits = kSanitized ? 100 : 3000;
 constexpr int kWarmUp = 50;
-
-// Bytes in use on the heap, or -1 where this C library cannot tell.
-std::int64_t heap_in_use() {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33) && !defined(EXIT_TEST_SANITIZED)
-  const struct mallinfo2 m = mallinfo2();
-  return static_cast<std::int64_t>(m.uordblks + m.hblkhd);
-#else
-  return -1;
-#endif
-}
 
 using exit_cases::Case;
 
@@ -113,7 +88,7 @@ TEST_P(HostExits, ReachTheUserUnchangedAndLeaveTheHeapFlat) {
     if (!exit_once()) return;
   }
   // Any block lost per exit shows thousands of times over.
-  if (before >= 0) {
+  if (!kSanitized) {
     EXPECT_LE(heap_in_use() - before, 1024) << "heap in use grew over " << kExits << " exits";
   }
 }

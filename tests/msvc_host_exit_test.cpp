@@ -19,12 +19,15 @@
 #include <vector>
 
 #include "tests/exit_cases.hpp"
+#include "tests/heap.hpp"
 
 namespace exit_cases {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.plugin << ", " << c.kind; }
 }  // namespace exit_cases
 
 namespace {
+
+using testing_support::heap_in_use;
 
 using exit_cases::Case;
 using exit_cases::Input;
@@ -151,23 +154,6 @@ Outcome run(Entry entry, int nlhs, const std::vector<Owned>& inputs) {
   host().clear_printed();
   o.created = host().free_created();  // the outputs too
   return o;
-}
-
-// Bytes in the busy blocks of every heap of the process: the C runtime's
-// that the plug-ins allocate from included.
-std::int64_t heap_in_use() {
-  HANDLE heaps[256];
-  const DWORD n = GetProcessHeaps(256, heaps);
-  std::int64_t total = 0;
-  for (DWORD i = 0; i < n && i < 256; ++i) {
-    if (!HeapLock(heaps[i])) continue;
-    PROCESS_HEAP_ENTRY e{};
-    e.lpData = nullptr;
-    while (HeapWalk(heaps[i], &e))
-      if (e.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += static_cast<std::int64_t>(e.cbData);
-    HeapUnlock(heaps[i]);
-  }
-  return total;
 }
 
 // A lost exit leaks a plug-in's few dimensions; the measure must see that.

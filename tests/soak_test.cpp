@@ -15,32 +15,15 @@
 #if defined(__linux__)
 #include <unistd.h>
 #endif
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
+#include "tests/heap.hpp"
 #include "tests/support.hpp"
 
 namespace {
 
 using namespace testing_support;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SOAK_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SOAK_SANITIZED 1
-#endif
-#endif
-#if defined(SOAK_SANITIZED)
-// Sanitizer allocators keep freed blocks back on purpose, so heap and
-// resident size say nothing there; LeakSanitizer checks for leaks instead.
-constexpr bool kMeasureMemory = false;
-constexpr int kRounds = 60;
-#else
-constexpr bool kMeasureMemory = true;
-constexpr int kRounds = 600;
-#endif
+// Under sanitizers the resident size says as little as the heap.
+constexpr int kRounds = kSanitized ? 60 : 600;
 constexpr int kWarmUp = 20;
 
 #if defined(__linux__)
@@ -135,15 +118,6 @@ std::int64_t resident_bytes() {
   return resident * sysconf(_SC_PAGESIZE);
 }
 
-std::int64_t heap_in_use() {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
-  const struct mallinfo2 m = mallinfo2();
-  return static_cast<std::int64_t>(m.uordblks + m.hblkhd);
-#else
-  return 0;
-#endif
-}
-
 // A joined thread leaves the task list a moment after it has ended.
 std::size_t settled_thread_count(std::size_t expected) {
   std::size_t n = entries("/proc/self/task");
@@ -181,7 +155,7 @@ TEST(Soak, ThousandsOfMixedCallsLeaveNothingBehindAndRepeatTheirBits) {
 
   EXPECT_LE(settled_thread_count(threads), threads);
   EXPECT_EQ(entries("/proc/self/fd"), files);
-  if (kMeasureMemory) {
+  if (!kSanitized) {
     EXPECT_LE(heap_in_use() - heap, 64 << 10) << "heap in use grew";
     EXPECT_LE(resident_bytes() - resident, 4 << 20) << "resident size grew";
   }

@@ -12,53 +12,16 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
-#include <malloc.h>
 #endif
 
+#include "tests/heap.hpp"
 #include "tests/support.hpp"
 
 namespace {
 
 using namespace testing_support;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define UNLOAD_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define UNLOAD_SANITIZED 1
-#endif
-#endif
-#if defined(UNLOAD_SANITIZED)
-// Sanitizer allocators keep freed blocks back; LeakSanitizer reports what an
-// unload loses instead.
-constexpr bool kMeasureHeap = false;
-constexpr int kCycles = 20;
-#else
-constexpr bool kMeasureHeap = true;
-constexpr int kCycles = 50;
-#endif
-
-std::int64_t heap_in_use() {
-#if defined(_WIN32)
-  HANDLE heaps[64];
-  const DWORD n = GetProcessHeaps(64, heaps);
-  std::int64_t total = 0;
-  for (DWORD i = 0; i < n && i < 64; ++i) {
-    PROCESS_HEAP_ENTRY e{};
-    HeapLock(heaps[i]);
-    while (HeapWalk(heaps[i], &e))
-      if (e.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += static_cast<std::int64_t>(e.cbData);
-    HeapUnlock(heaps[i]);
-  }
-  return total;
-#elif defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
-  const struct mallinfo2 m = mallinfo2();
-  return static_cast<std::int64_t>(m.uordblks + m.hblkhd);
-#else
-  const struct mallinfo m = mallinfo();
-  return static_cast<std::int64_t>(m.uordblks) + m.hblkhd;
-#endif
-}
+constexpr int kCycles = kSanitized ? 20 : 50;
 
 bool still_loaded(const std::string& path) {
 #if defined(_WIN32)
@@ -115,7 +78,7 @@ TEST_P(Unload, LoadingAgainAndAgainLeavesTheHeapAsItWas) {
 
   const std::int64_t heap = heap_in_use();
   for (int i = 0; i < kCycles && !HasFatalFailure(); ++i) load_call_unload(c);
-  if (kMeasureHeap) {
+  if (!kSanitized) {
     EXPECT_LE(heap_in_use() - heap, 64 << 10) << "heap in use grew";
   }
 }
