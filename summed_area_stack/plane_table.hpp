@@ -20,6 +20,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "summed_area_stack/band_table.hpp"
+
 namespace summed_area_stack {
 
 namespace detail {
@@ -33,7 +35,7 @@ inline constexpr std::ptrdiff_t kPrefetch = 64;
 // Calls f(std::integral_constant<std::int32_t, I>) for I = 0 .. N-1 in
 // order, so that each step's shape is known when it is compiled.
 template <class F, std::int32_t... I>
-inline void each(F&& f, std::integer_sequence<std::int32_t, I...>) {
+SUMMED_AREA_STEP inline void each(F&& f, std::integer_sequence<std::int32_t, I...>) {
   (f(std::integral_constant<std::int32_t, I>{}), ...);
 }
 
@@ -52,19 +54,19 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0) {
   const std::ptrdiff_t os = ld - 1;
   const std::ptrdiff_t xs = h - 1;
   // Column k of step t, for k >= 1 below row 1.
-  auto inner = [&](std::int32_t k) { up[k] = ((up[k - 1] + up[k]) + x[k * xs]) - o[(k - 1) * os - 2]; };
+  auto inner = [&](std::int32_t k) SUMMED_AREA_STEP { up[k] = ((up[k - 1] + up[k]) + x[k * xs]) - o[(k - 1) * os - 2]; };
   // Steps 0 to S-1: columns 0 to t, column t on row 1.
   each(
-      [&](auto step) {
+      [&](auto step) SUMMED_AREA_STEP {
         constexpr std::int32_t t = step;
         if constexpr (t == 0) {
           up[0] = o[-ld] + x[0];
         } else {
           up[t] = up[t - 1] + x[t * xs];
-          each([&](auto kk) { inner(t - 1 - kk); }, std::make_integer_sequence<std::int32_t, t - 1>{});
+          each([&](auto kk) SUMMED_AREA_STEP { inner(t - 1 - kk); }, std::make_integer_sequence<std::int32_t, t - 1>{});
           up[0] = ((o[-ld] + up[0]) + x[0]) - o[-ld - 1];
         }
-        each([&](auto k) { o[k * os] = up[k]; }, std::make_integer_sequence<std::int32_t, t + 1>{});
+        each([&](auto k) SUMMED_AREA_STEP { o[k * os] = up[k]; }, std::make_integer_sequence<std::int32_t, t + 1>{});
         ++o;
         ++x;
       },
@@ -97,10 +99,10 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0) {
   }
   // Steps h to h+S-2: column j finished its last row at step h-1+j.
   each(
-      [&](auto jj) {
+      [&](auto jj) SUMMED_AREA_STEP {
         constexpr std::int32_t j = jj + 1;
-        each([&](auto kk) { inner(S - 1 - kk); }, std::make_integer_sequence<std::int32_t, S - j>{});
-        each([&](auto kk) { o[(j + kk) * os] = up[j + kk]; }, std::make_integer_sequence<std::int32_t, S - j>{});
+        each([&](auto kk) SUMMED_AREA_STEP { inner(S - 1 - kk); }, std::make_integer_sequence<std::int32_t, S - j>{});
+        each([&](auto kk) SUMMED_AREA_STEP { o[(j + kk) * os] = up[j + kk]; }, std::make_integer_sequence<std::int32_t, S - j>{});
         ++o;
         ++x;
       },
@@ -124,6 +126,7 @@ void strip_of_width(std::int32_t width, const double* in, std::ptrdiff_t h, doub
 // has written, so row 0 and column 0 are the caller's to clear.
 inline void plane_table(const double* in, std::int32_t h, std::int32_t w, double* out) {
   if (h <= 0 || w <= 0) return;
+  if (columns_alias(h)) return table_band(in, h, out, 1, w + 1, 1, h + 1);
   const std::ptrdiff_t hh = h;
   const std::ptrdiff_t ld = hh + 1;
   double* col = out + ld;
