@@ -8,6 +8,11 @@
 #include <windows.h>
 #else
 #include <pthread.h>
+#include <sched.h>
+#endif
+
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace frame {
@@ -73,24 +78,40 @@ void await_all(ThreadRecord* threads, const bool* started) {
 
 namespace detail {
 
-void run_erased(ErasedShare share, const void* bound, std::int64_t cells) {
+void run_erased(ErasedShare share, const void* bound, std::int64_t cells, std::int32_t busy) {
   Hand hands[kWorkers] = {{share, bound, 1}, {share, bound, 2}, {share, bound, 3}, {share, bound, 4}};
   const bool inline_path = fanout_seam::path == fanout_seam::Path::by_size
-                               ? cells < kInlineCells
+                               ? cells < kInlineCells || busy <= 1
                                : fanout_seam::path == fanout_seam::Path::calling_thread;
   if (inline_path) {
     for (const Hand& hand : hands) run_hand(hand);
     return;
   }
+  // A forced thread path starts all four.
+  const std::int32_t threaded = fanout_seam::path == fanout_seam::Path::threads ? kWorkers : busy;
   ThreadRecord threads[kWorkers] = {};
   bool started[kWorkers] = {};
-  for (std::int32_t k = 0; k < kWorkers; ++k) {
+  for (std::int32_t k = 0; k < threaded && k < kWorkers; ++k) {
     const bool refused = fanout_seam::refuse_start != nullptr && fanout_seam::refuse_start(hands[k].worker);
     started[k] = !refused && start(threads[k], &hands[k]);
   }
   for (std::int32_t k = 0; k < kWorkers; ++k)
     if (!started[k]) run_hand(hands[k]);
   await_all(threads, started);
+}
+
+void relax() {
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+  _mm_pause();
+#endif
+}
+
+void yield_processor() {
+#if defined(_WIN32)
+  SwitchToThread();
+#else
+  sched_yield();
+#endif
 }
 
 }  // namespace detail

@@ -5,6 +5,11 @@
 // part in a share function share(k, job). run_shares runs the share of each
 // worker 1 to 4 exactly once and returns when all are done. The job lives in
 // the caller's frame, so calls may overlap. Shares make no host calls.
+//
+// Shares may also take parts of the work from a common pool and wait for
+// parts that another share has taken and not yet finished (wait_until).
+// Shares may run in turn on one thread, so a share never waits for work
+// that no share has taken yet.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +23,23 @@ inline constexpr std::int32_t kWorkers = 4;
 // about as much as they save (bench/small_calls_bench; the figures are in
 // the README). Shares are disjoint, so both paths give the same bits.
 inline constexpr std::int64_t kInlineCells = std::int64_t{1} << 21;
+
+// A job of fewer parts (planes) than workers leaves workers idle unless its
+// parts are cut finer, into tiles that wait for each other's results. Tiles
+// pay on one part from kInlineCells on, when they cut it at least two by
+// two; with two or three parts, the parts' own workers are at the memory's
+// limit (bench/summed_area_stack_bench; the figures are in the README).
+inline constexpr std::int32_t kMostTiledParts = 1;
+
+inline bool tiles_pay(std::int64_t cells, std::int32_t parts, std::int32_t rows_of_tiles,
+                      std::int32_t columns_of_tiles) {
+  return cells >= kInlineCells && parts <= kMostTiledParts && rows_of_tiles >= 2 && columns_of_tiles >= 2;
+}
+
+// How long, in looks, a waiting share spins before it gives its processor
+// away between looks: a few microseconds, about what a share's smallest
+// part of a call takes.
+inline constexpr std::int32_t kSpinsBeforeYield = 2000;
 
 namespace detail {
 
@@ -37,7 +59,12 @@ void call_bound(const void* bound, std::int32_t worker) {
   b.share(worker, *b.job);
 }
 
-void run_erased(ErasedShare share, const void* bound, std::int64_t cells);
+void run_erased(ErasedShare share, const void* bound, std::int64_t cells, std::int32_t busy);
+
+// A pause for a spinning processor, and giving the processor to any other
+// thread that is ready to run.
+void relax();
+void yield_processor();
 
 }  // namespace detail
 
@@ -47,11 +74,28 @@ void run_erased(ErasedShare share, const void* bound, std::int64_t cells);
 // share whose thread cannot be started runs on the calling thread once the
 // others are started. `share` is a function or a function object taking
 // (std::int32_t, const Job&).
+//
+// Only shares 1 to `busy` have work: no thread is started for the others,
+// which run on the calling thread, and none at all when just one share has
+// work, which then runs there too.
 template <class Job, class ShareFn>
-void run_shares(ShareFn share, const Job& job, std::int64_t cells) {
+void run_shares(ShareFn share, const Job& job, std::int64_t cells, std::int32_t busy = kWorkers) {
   using Bound = detail::BoundShare<ShareFn, Job>;
   const Bound bound{share, &job};
-  detail::run_erased(&detail::call_bound<Bound>, &bound, cells);
+  detail::run_erased(&detail::call_bound<Bound>, &bound, cells, busy);
+}
+
+// Returns once ready() is true; ready() looks at what other shares publish
+// (with acquire loads). Spins briefly, then yields the processor between
+// looks, so that a share waiting for one whose thread was preempted costs
+// no more than the time until that thread runs again.
+template <class Ready>
+void wait_until(Ready&& ready) {
+  for (std::int32_t i = 0; i < kSpinsBeforeYield; ++i) {
+    if (ready()) return;
+    detail::relax();
+  }
+  while (!ready()) detail::yield_processor();
 }
 
 // Worker k's share of the indices below `bound`: k-1, k+3, k+7, ...
