@@ -118,6 +118,22 @@ void strip_of_width(std::int32_t width, const double* in, std::ptrdiff_t h, doub
   }
 }
 
+// The plane in strips of 8 columns, each walked down from row 1 to h.
+inline void plane_strips(const double* in, std::int32_t h, std::int32_t w, double* out) {
+  const std::ptrdiff_t hh = h;
+  const std::ptrdiff_t ld = hh + 1;
+  double* col = out + ld;
+  col[1] = in[0];
+  for (std::ptrdiff_t r = 2; r <= hh; ++r) col[r] = in[r - 1] + col[r - 1];
+  // A strip is no wider than the plane is high, so that its first and last
+  // steps, which hold fewer cells, never meet.
+  const std::int32_t strip = h < kStrip ? h : kStrip;
+  for (std::int32_t c0 = 2; c0 <= w; c0 += strip) {
+    const std::int32_t width = w - c0 + 1 < strip ? w - c0 + 1 : strip;
+    strip_of_width<kStrip>(width, in, hh, out, c0);
+  }
+}
+
 }  // namespace detail
 
 // `in`: the h*w doubles of one plane, column-major, only read. `out`: the
@@ -126,19 +142,9 @@ void strip_of_width(std::int32_t width, const double* in, std::ptrdiff_t h, doub
 // has written, so row 0 and column 0 are the caller's to clear.
 inline void plane_table(const double* in, std::int32_t h, std::int32_t w, double* out) {
   if (h <= 0 || w <= 0) return;
+  // Strips would keep 16 columns of 4 KiB apart in flight.
   if (columns_alias(h)) return table_band(in, h, out, 1, w + 1, 1, h + 1);
-  const std::ptrdiff_t hh = h;
-  const std::ptrdiff_t ld = hh + 1;
-  double* col = out + ld;
-  col[1] = in[0];
-  for (std::ptrdiff_t r = 2; r <= hh; ++r) col[r] = in[r - 1] + col[r - 1];
-  // A strip is no wider than the plane is high, so that its first and last
-  // steps, which hold fewer cells, never meet.
-  const std::int32_t strip = h < detail::kStrip ? h : detail::kStrip;
-  for (std::int32_t c0 = 2; c0 <= w; c0 += strip) {
-    const std::int32_t width = w - c0 + 1 < strip ? w - c0 + 1 : strip;
-    detail::strip_of_width<detail::kStrip>(width, in, hh, out, c0);
-  }
+  detail::plane_strips(in, h, w, out);
 }
 
 // Clears what plane_table leaves alone: row 0 and column 0 of an
