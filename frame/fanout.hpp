@@ -7,11 +7,10 @@
 // the caller's frame, so calls may overlap. Shares make no host calls.
 //
 // Shares may also take parts of the work from a common pool and wait for
-// parts that another share has taken and not yet finished (wait_until).
-// Shares may run in turn on one thread, so a share never waits for work
-// that no share has taken yet.
+// parts that another share has taken and not yet finished (Signal).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace frame {
@@ -36,10 +35,28 @@ inline bool tiles_pay(std::int64_t cells, std::int32_t parts, std::int32_t rows_
   return cells >= kInlineCells && parts <= kMostTiledParts && rows_of_tiles >= 2 && columns_of_tiles >= 2;
 }
 
-// How long, in looks, a waiting share spins before it gives its processor
-// away between looks: a few microseconds, about what a share's smallest
-// part of a call takes.
-inline constexpr std::int32_t kSpinsBeforeYield = 2000;
+// How long, in looks, a waiting share spins before it sleeps: a few
+// microseconds, about what a share's smallest part of a call takes.
+inline constexpr std::int32_t kSpinsBeforeSleep = 2000;
+
+// A count that shares raise when they finish a part of the work, and that a
+// share waits on for a part another share has taken and not finished. A
+// share never waits for a part that no share has taken yet: the shares may
+// run in turn on one thread.
+struct Signal {
+  mutable std::atomic<std::int32_t> count{0};
+  mutable std::atomic<std::int32_t> sleepers{0};
+};
+
+// Raises the count (a release) and wakes the shares that sleep on it.
+void raise(const Signal& signal);
+
+// Returns once the count differs from `seen` (an acquire). Spins briefly,
+// then sleeps until the count is raised, so that waiting for a share whose
+// thread was preempted costs no more than the time until it runs again, and
+// a sleeper is woken at once. Where the system offers no such sleep, it
+// yields the processor between looks instead.
+void wait_past(const Signal& signal, std::int32_t seen);
 
 namespace detail {
 
@@ -59,12 +76,7 @@ void call_bound(const void* bound, std::int32_t worker) {
   b.share(worker, *b.job);
 }
 
-void run_erased(ErasedShare share, const void* bound, std::int64_t cells, std::int32_t busy);
-
-// A pause for a spinning processor, and giving the processor to any other
-// thread that is ready to run.
-void relax();
-void yield_processor();
+void run_erased(ErasedShare share, const void* bound, std::int64_t cells, std::int32_t busy, bool caller_works);
 
 }  // namespace detail
 
@@ -77,25 +89,15 @@ void yield_processor();
 //
 // Only shares 1 to `busy` have work: no thread is started for the others,
 // which run on the calling thread, and none at all when just one share has
-// work, which then runs there too.
+// work, which then runs there too. With `caller_works`, share 1 runs on the
+// calling thread once the others' threads are started, as it would
+// otherwise wait for them idle.
 template <class Job, class ShareFn>
-void run_shares(ShareFn share, const Job& job, std::int64_t cells, std::int32_t busy = kWorkers) {
+void run_shares(ShareFn share, const Job& job, std::int64_t cells, std::int32_t busy = kWorkers,
+                bool caller_works = false) {
   using Bound = detail::BoundShare<ShareFn, Job>;
   const Bound bound{share, &job};
-  detail::run_erased(&detail::call_bound<Bound>, &bound, cells, busy);
-}
-
-// Returns once ready() is true; ready() looks at what other shares publish
-// (with acquire loads). Spins briefly, then yields the processor between
-// looks, so that a share waiting for one whose thread was preempted costs
-// no more than the time until that thread runs again.
-template <class Ready>
-void wait_until(Ready&& ready) {
-  for (std::int32_t i = 0; i < kSpinsBeforeYield; ++i) {
-    if (ready()) return;
-    detail::relax();
-  }
-  while (!ready()) detail::yield_processor();
+  detail::run_erased(&detail::call_bound<Bound>, &bound, cells, busy, caller_works);
 }
 
 // Worker k's share of the indices below `bound`: k-1, k+3, k+7, ...
