@@ -48,7 +48,7 @@ struct Split {
   std::int32_t band_rows;      // the last band takes the rows left over
   std::int32_t all_blocks;     // over all planes, plane by plane
   alignas(64) mutable std::atomic<std::int32_t> next_border{0};
-  alignas(64) mutable std::atomic<std::int64_t> finished{0};  // tiles finished, what a waiting worker watches
+  alignas(64) frame::Signal finished;  // raised for every tile finished
   Block block[kMaxBlocks];
 };
 
@@ -114,7 +114,7 @@ void compute(const Split& t, std::int32_t j, std::int32_t band) {
   table_band(job.in + p * job.in_plane, job.h, job.out + p * job.out_plane, first_column(t, b), end_column(t, b),
              first_row(t, band), end_row(t, band));
   t.block[j].done.store(band + 1, std::memory_order_release);
-  t.finished.fetch_add(1, std::memory_order_release);
+  frame::raise(t.finished);
 }
 
 // Worker 1 starts on the first tile at once, the others clear borders
@@ -129,7 +129,7 @@ void tile_share(std::int32_t k, const Split& t) {
   std::int32_t mine = -1;
   std::int32_t band = 0;
   for (;;) {
-    const std::int64_t seen = t.finished.load(std::memory_order_acquire);
+    const std::int32_t seen = t.finished.count.load(std::memory_order_acquire);
     if (mine < 0 || !take(t, mine, band)) {
       mine = -1;
       while (open < t.all_blocks && t.block[open].taken.load(std::memory_order_acquire) >= t.bands) ++open;
@@ -137,7 +137,7 @@ void tile_share(std::int32_t k, const Split& t) {
       for (std::int32_t j = open; j < t.all_blocks && mine < 0; ++j)
         if (take(t, j, band)) mine = j;
       if (mine < 0) {
-        frame::wait_until([&] { return t.finished.load(std::memory_order_acquire) != seen; });
+        frame::wait_past(t.finished, seen);
         continue;
       }
     }
@@ -167,7 +167,8 @@ void run_in_tiles(const Job& job, std::int32_t band_rows, std::int32_t block_col
 }
 
 void run(const Job& job) {
-  if (job.planes >= frame::kWorkers || job.planes <= 0 || job.h <= 0 || job.w <= 0) {
+  // Work on the calling thread alone, or a worker for each plane.
+  if (job.planes >= frame::kWorkers || job.cells < frame::kInlineCells || job.h <= 0 || job.w <= 0) {
     frame::run_shares(plane_share, job, job.cells);
     return;
   }
@@ -175,13 +176,15 @@ void run(const Job& job) {
   // Eight bands, so that eight tiles of a plane can be computed at once,
   // each of blocks of 64 columns.
   cut(t, job, job.h / 8, 64);
-  if (frame::tiles_pay(job.cells, job.planes, t.bands, t.blocks)) {
-    frame::run_shares(tile_share, static_cast<const Split&>(t), job.cells);
-  } else {
-    // The calling thread runs the spare shares, so clears borders while
-    // the planes' workers start.
-    frame::run_shares(plane_or_border_share, static_cast<const Split&>(t), job.cells, job.planes);
+  const bool tiles = frame::tiles_pay(job.cells, job.planes, t.bands, t.blocks);
+  if (!tiles && job.planes == 1) {
+    frame::run_shares(plane_share, job, job.cells, 1);
+    return;
   }
+  // The calling thread computes too: under load, the others' threads may
+  // start milliseconds late.
+  frame::run_shares(tiles ? tile_share : plane_or_border_share, static_cast<const Split&>(t), job.cells,
+                    frame::kWorkers, true);
 }
 
 }  // namespace summed_area_stack
