@@ -163,7 +163,7 @@ void run_in_tiles(const Job& job, std::int32_t band_rows, std::int32_t block_col
   }
   Split t{};
   cut(t, job, band_rows, block_columns);
-  frame::run_shares(tile_share, static_cast<const Split&>(t), job.cells);
+  frame::run_shares(tile_share, static_cast<const Split&>(t), job.cells, frame::kWorkers, true);
 }
 
 void run(const Job& job) {
@@ -181,10 +181,13 @@ void run(const Job& job) {
     frame::run_shares(plane_share, job, job.cells, 1);
     return;
   }
-  // The calling thread computes too: under load, the others' threads may
-  // start milliseconds late.
-  frame::run_shares(tiles ? tile_share : plane_or_border_share, static_cast<const Split&>(t), job.cells,
-                    frame::kWorkers, true);
+  if (tiles) {
+    // The calling thread computes tiles too: under load, the others'
+    // threads may start milliseconds late.
+    frame::run_shares(tile_share, static_cast<const Split&>(t), job.cells, frame::kWorkers, true);
+  } else {
+    frame::run_shares(plane_or_border_share, static_cast<const Split&>(t), job.cells);
+  }
 }
 
 }  // namespace summed_area_stack

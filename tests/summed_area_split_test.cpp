@@ -125,13 +125,12 @@ TEST(SummedAreaSplit, ThreadsOnlyForWorkersWithWork) {
     std::int32_t h, w, planes;
     int starts;
   };
-  // The calling thread is one of the workers of tiles and of planes fewer
-  // than the workers.
+  // The calling thread is one of the workers of tiles.
   const Case cases[] = {
-      {1024, 1024, 1, 3},  // in tiles
-      {70000, 16, 1, 0},   // one block of columns: the calling thread alone
-      {40, 30000, 1, 0},   // lower than a band
-      {600, 600, 3, 3},    // a worker for each plane, one clearing borders
+      {1024, 1024, 1, 3},               // in tiles
+      {70000, 16, 1, 0},                // one block of columns: the calling thread alone
+      {40, 30000, 1, 0},                // lower than a band
+      {600, 600, 3, frame::kWorkers},   // a worker for each plane, one clearing borders
       {500, 500, 5, frame::kWorkers},
   };
   for (const Case& c : cases) {
