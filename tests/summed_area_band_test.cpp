@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "summed_area_stack/band_table.hpp"
@@ -14,7 +13,7 @@
 namespace {
 
 using testing_support::bits_to_double;
-using testing_support::random_doubles;
+using testing_support::mixed_doubles;
 using testing_support::same_bits;
 
 // A signalling NaN no sum produces: a cell that keeps it was not written.
@@ -30,17 +29,6 @@ std::vector<std::int32_t> cuts(std::int32_t n, std::int32_t step, std::int32_t l
   return at;
 }
 
-// Inputs with signed zeros, infinities, the machine's NaN and subnormals
-// among full-mantissa values; every NaN the rules produce has the NaN's bits.
-std::vector<double> mixed_values(std::size_t n, std::uint32_t seed) {
-  std::vector<double> v = random_doubles(n, seed);
-  volatile double inf = std::numeric_limits<double>::infinity();
-  const double special[] = {0.0, -0.0, inf, -inf, inf - inf, std::numeric_limits<double>::denorm_min(),
-                            -3 * std::numeric_limits<double>::denorm_min()};
-  for (std::size_t i = seed % 97; i < n; i += 97) v[i] = special[(i / 97) % 7];
-  return v;
-}
-
 TEST(SummedAreaBands, AnyCutIntoBandsAndColumnRangesGivesTheRowOrderBits) {
   // Heights from the shortest band on, with and without columns 4 KiB
   // apart; column ranges of every width modulo the eight in flight.
@@ -51,7 +39,7 @@ TEST(SummedAreaBands, AnyCutIntoBandsAndColumnRangesGivesTheRowOrderBits) {
   std::uint32_t seed = 3;
   for (const std::int32_t h : heights) {
     for (const std::int32_t w : widths) {
-      const std::vector<double> in = mixed_values(static_cast<std::size_t>(h) * w, seed++);
+      const std::vector<double> in = mixed_doubles(static_cast<std::size_t>(h) * w, seed++);
       const std::size_t cells = static_cast<std::size_t>(h + 1) * static_cast<std::size_t>(w + 1);
       std::vector<double> want(cells, kUntouched);
       testing_support::plane_table_reference(in.data(), h, w, want.data());
@@ -76,7 +64,7 @@ TEST(SummedAreaBands, WholePlanesAtHeightsWhoseColumnsLie4KiBApart) {
   for (const std::int32_t h : {510, 511, 512, 513, 514, 1023, 1024, 1025, 1536, 2048}) {
     SCOPED_TRACE(h);
     const std::int32_t w = 19;
-    const std::vector<double> in = mixed_values(static_cast<std::size_t>(h) * w, static_cast<std::uint32_t>(h));
+    const std::vector<double> in = mixed_doubles(static_cast<std::size_t>(h) * w, static_cast<std::uint32_t>(h));
     std::vector<double> out(static_cast<std::size_t>(h + 1) * (w + 1), kUntouched);
     std::vector<double> want = out;
     summed_area_stack::plane_table(in.data(), h, w, out.data());

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,17 +23,6 @@ using namespace testing_support;
 // A signalling NaN that no rule produces: the workers write every cell,
 // borders included, whatever the output held.
 const double kGarbage = bits_to_double(0x7ff4deadbeef0001u);
-
-// Full-mantissa values with signed zeros, infinities, the machine's NaN and
-// subnormals among them, so that every NaN the rules produce has its bits.
-std::vector<double> mixed_values(std::size_t n, std::uint32_t seed) {
-  std::vector<double> v = random_doubles(n, seed);
-  volatile double inf = std::numeric_limits<double>::infinity();
-  const double special[] = {0.0, -0.0, inf, -inf, inf - inf, std::numeric_limits<double>::denorm_min(),
-                            -5 * std::numeric_limits<double>::denorm_min()};
-  for (std::size_t i = seed % 89; i < n; i += 89) v[i] = special[(i / 89) % 7];
-  return v;
-}
 
 std::set<std::int32_t> refused;
 bool refuse(std::int32_t id) { return refused.count(id) > 0; }
@@ -85,7 +73,7 @@ TEST(SummedAreaSplit, SameBitsAsTheRowOrderRuleAtEveryEdgeOfTilesAndStrips) {
   for (const std::int32_t h : rows) {
     for (const std::int32_t w : columns) {
       for (const std::int32_t planes : {1, 2, 3}) {
-        const std::vector<double> in = mixed_values(static_cast<std::size_t>(h) * w * planes, seed++);
+        const std::vector<double> in = mixed_doubles(static_cast<std::size_t>(h) * w * planes, seed++);
         const std::vector<double> want = summed_area_reference(in, h, w, planes);
         for (const Way& way : kWays) {
           const Running running(way);
@@ -106,7 +94,7 @@ TEST(SummedAreaSplit, ManyRoundsOfTilesOnThreads) {
   // Under ThreadSanitizer, a missing order between a tile and the tiles it
   // reads shows up as a race; the rounds vary who computes which tile.
   const std::int32_t h = 3 * summed_area_stack::kMinBandRows + 5, w = 61;
-  const std::vector<double> in = mixed_values(static_cast<std::size_t>(h) * w * 2, 77);
+  const std::vector<double> in = mixed_doubles(static_cast<std::size_t>(h) * w * 2, 77);
   for (const std::int32_t planes : {1, 2}) {
     const std::vector<double> want = summed_area_reference(in, h, w, planes);
     const Running running(kWays[1]);
