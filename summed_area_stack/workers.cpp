@@ -42,38 +42,37 @@ struct alignas(64) Block {
 
 struct Split {
   const Job* job;
-  std::int32_t blocks;         // per plane
-  std::int32_t block_columns;  // the first block also has column 1, the last the columns left over
-  std::int32_t bands;          // per plane
-  std::int32_t band_rows;      // the last band takes the rows left over
-  std::int32_t all_blocks;     // over all planes, plane by plane
+  std::int32_t blocks;      // per plane
+  std::int32_t groups;      // whole groups of the eight columns in flight, shared out over the blocks
+  std::int32_t bands;       // per plane
+  std::int32_t all_blocks;  // over all planes, plane by plane
   alignas(64) mutable std::atomic<std::int32_t> next_border{0};
   alignas(64) frame::Signal finished;  // raised for every tile finished
   Block block[kMaxBlocks];
 };
 
-std::int32_t first_column(const Split& t, std::int32_t b) { return b == 0 ? 1 : 2 + b * t.block_columns; }
+// Blocks and bands of near-equal size: the first block also has column 1,
+// the last one the columns past the last whole group.
+std::int32_t first_column(const Split& t, std::int32_t b) {
+  return b == 0 ? 1 : 2 + detail::kInFlight * static_cast<std::int32_t>(std::int64_t{b} * t.groups / t.blocks);
+}
 std::int32_t end_column(const Split& t, std::int32_t b) {
-  return b + 1 == t.blocks ? t.job->w + 1 : 2 + (b + 1) * t.block_columns;
+  return b + 1 == t.blocks ? t.job->w + 1 : first_column(t, b + 1);
 }
-std::int32_t first_row(const Split& t, std::int32_t band) { return 1 + band * t.band_rows; }
-std::int32_t end_row(const Split& t, std::int32_t band) {
-  return band + 1 == t.bands ? t.job->h + 1 : 1 + (band + 1) * t.band_rows;
+std::int32_t first_row(const Split& t, std::int32_t band) {
+  return 1 + static_cast<std::int32_t>(std::int64_t{band} * t.job->h / t.bands);
 }
+std::int32_t end_row(const Split& t, std::int32_t band) { return first_row(t, band + 1); }
 
-// Cuts the planes into blocks of about `block_columns` columns, whole
-// groups of the eight in flight, and bands of `band_rows` rows or more.
+// Cuts the planes into blocks of about `block_columns` columns and bands of
+// `band_rows` rows or more.
 void cut(Split& t, const Job& job, std::int32_t band_rows, std::int32_t block_columns) {
   t.job = &job;
-  const std::int32_t groups = std::max(1, (job.w - 1) / detail::kInFlight);
-  std::int32_t per_block = std::max(1, block_columns / detail::kInFlight);
-  const std::int32_t most = std::max(1, kMaxBlocks / job.planes);
-  if (groups / per_block > most) per_block = (groups + most - 1) / most;
-  t.blocks = std::max(1, groups / per_block);
-  t.block_columns = per_block * detail::kInFlight;
+  t.groups = std::max(1, (job.w - 1) / detail::kInFlight);
+  const std::int32_t per_block = std::max(1, block_columns / detail::kInFlight);
+  t.blocks = std::min(std::max(1, t.groups / per_block), std::max(1, kMaxBlocks / job.planes));
   t.all_blocks = t.blocks * job.planes;
-  t.band_rows = std::max(band_rows, kMinBandRows);
-  t.bands = std::max(1, job.h / t.band_rows);
+  t.bands = std::max(1, job.h / std::max(band_rows, kMinBandRows));
 }
 
 // Row 0 above block b of plane p, and column 0 with block 0. The kernel
