@@ -116,8 +116,8 @@ void compute(const Split& t, std::int32_t j, std::int32_t band) {
   frame::raise(t.finished);
 }
 
-// Worker 1 starts on the first tile at once, the others clear borders
-// first. Then each takes the next band of the block it worked on last if it
+// Worker 1, on the calling thread, starts on the first tile at once; the
+// others clear borders first. Then each takes the next band of the block it worked on last if it
 // can, else the leftmost tile that can be computed; with none, it waits
 // until some tile is finished. Every tile it waits for has been taken by a
 // share that is computing it, so shares run in turn on one thread never
