@@ -5,8 +5,9 @@
 //  - plane/*: one 2000-by-3000 plane on one thread, into a warm output: the
 //    kernel, the literal row order, cv::integral, a copy of the same bytes;
 //  - <case>/fresh/*: the whole call through the stand-in host, its output
-//    freshly allocated (calloc'd, with the gateway's huge-page advice); the
-//    others into the same kind of output, allocated and advised likewise;
+//    freshly allocated by the host (calloc'd) with the gateway's huge-page
+//    advice; the others into an output the host allocates likewise, advised
+//    likewise;
 //  - <case>/warm/*: the same into an output reused from call to call;
 //  - loaded/<case>/*: all of that again beside one busy thread per core.
 // The sides of a case: call (the plug-in), before (the plane-per-worker
@@ -99,10 +100,13 @@ const standin::Plugin& plugin() {
   return p;
 }
 
-// An output as the stand-in host allocates one and the gateway advises it.
-double* fresh_output(std::int64_t cells) {
-  auto* out = static_cast<double*>(std::calloc(static_cast<std::size_t>(cells), sizeof(double)));
-  frame::advise_huge_pages(out, static_cast<std::size_t>(cells) * sizeof(double));
+// An output allocated by the stand-in host, as for a call, and advised as
+// the gateway advises it.
+standin::Array fresh_output(const Case& c) {
+  std::vector<int> dims = {c.h + 1, c.w + 1};
+  if (c.planes > 1) dims.push_back(c.planes);
+  standin::Array out = standin::make_array(standin::kDouble, dims);
+  frame::advise_huge_pages(standin::real_data(out.get()), static_cast<std::size_t>(c.out_cells()) * sizeof(double));
   return out;
 }
 
@@ -172,7 +176,8 @@ void side(benchmark::State& state, Case c, std::string which, bool fresh, bool l
       if (r.error) state.SkipWithError(r.error->c_str());
       continue;  // released outside the timed part
     }
-    double* out = fresh ? fresh_output(c.out_cells()) : warm.get();
+    standin::Array array = fresh ? fresh_output(c) : standin::Array();
+    double* out = fresh ? static_cast<double*>(standin::real_data(array.get())) : warm.get();
     const Job job = summed_area_stack::make_job(in, c.h, c.w, c.planes, out);
     if (which == "call") summed_area_stack::run(job);
     if (which == "before") run_before(job);
@@ -180,7 +185,6 @@ void side(benchmark::State& state, Case c, std::string which, bool fresh, bool l
     if (which == "limit") copy_limit(c, in, out);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     benchmark::DoNotOptimize(out);
-    if (fresh) std::free(out);
   }
 }
 
