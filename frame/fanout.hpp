@@ -26,8 +26,9 @@ inline constexpr std::int64_t kInlineCells = std::int64_t{1} << 21;
 // A job of fewer parts (planes) than workers leaves workers idle unless its
 // parts are cut finer, into tiles that wait for each other's results. Tiles
 // pay on one part from kInlineCells on, when they cut it at least two by
-// two; with two or three parts, the parts' own workers are at the memory's
-// limit (bench/summed_area_stack_bench; the figures are in the README).
+// two; on two parts they gained a third at best and lost as much on smaller
+// parts, on three the parts' own workers are near the memory's limit
+// (bench/summed_area_stack_bench; the figures are in the README).
 inline constexpr std::int32_t kMostTiledParts = 1;
 
 inline bool tiles_pay(std::int64_t cells, std::int32_t parts, std::int32_t rows_of_tiles,
