@@ -1,6 +1,6 @@
 // The platform's thread calls of the fan-out and its one thread entry, in the
-// platform's calling convention; nothing else in the plug-ins knows which
-// platform it runs on.
+// platform's calling convention, and the sleep of waiting shares; nothing
+// else in the plug-ins knows which platform it runs on.
 #include "frame/fanout.hpp"
 
 #if defined(_WIN32)
