@@ -1,9 +1,9 @@
-function files = mexplugins_build(outdir, flavour)
+function files = mexplugins_build(outdir, flavour, names)
 % MEXPLUGINS_BUILD  Build the plug-ins with the host's own compiler command.
 %
-%   MEXPLUGINS_BUILD(OUTDIR) compiles sympack, symunpack, summed_area_stack
-%   and channel_products with the host it runs in (GNU Octave or MATLAB),
-%   puts each with its help file <name>.m in OUTDIR (created if missing) and
+%   MEXPLUGINS_BUILD(OUTDIR) compiles every plug-in that plugins.txt (beside
+%   this file) lists with the host it runs in (GNU Octave or MATLAB), puts
+%   each with its help file <name>.m in OUTDIR (created if missing) and
 %   prints what it built. Add OUTDIR to the path to use them; in Octave,
 %   "test sympack" then runs sympack's tests. MEXPLUGINS_BUILD() builds
 %   into the folder build-mex beside this file.
@@ -13,20 +13,26 @@ function files = mexplugins_build(outdir, flavour)
 %   copying them; MEXPLUGINS_BUILD(OUTDIR, 'mex') builds MEX files,
 %   <name>.mex, through Octave's MEX interface. MATLAB builds MEX files only.
 %
+%   MEXPLUGINS_BUILD(OUTDIR, FLAVOUR, NAMES) builds only the plug-ins NAMES
+%   (a name or a cell array of names), each of which plugins.txt must list;
+%   FLAVOUR may be [] for the default.
+%
 %   FILES = MEXPLUGINS_BUILD(...) returns the built files.
 %
 %   Each plug-in is compiled from the .cpp files of its folder and of frame/,
-%   as C++17 and without contraction of multiplications and additions into
-%   fused operations, which would change results.
+%   with the flags of frame/flags.txt (C++17, and no contraction of
+%   multiplications and additions into fused operations, which would change
+%   results).
 %
 %   Octave: mkoctfile, with Octave's C++ interface ('oct') or its MEX
 %   interface ('mex').
-%   MATLAB: MATLAB's mex with a GCC or Clang compiler (on Windows the
-%   MinGW-w64 compiler: mex -setup C++), the 32-bit array interface the
-%   plug-ins are written to (-compatibleArrayDims) and MATLAB's own
-%   API-version source in place of frame/exports.cpp.
+%   MATLAB: MATLAB's mex with the C++ compiler chosen by mex -setup C++
+%   (Microsoft Visual C++ or MinGW-w64 on Windows, Clang or GCC elsewhere),
+%   the 32-bit array interface the plug-ins are written to
+%   (-compatibleArrayDims) and MATLAB's own API-version source in place of
+%   frame/exports.cpp.
 %
-%   See also MEX, SYMPACK, SYMUNPACK, SUMMED_AREA_STACK, CHANNEL_PRODUCTS.
+%   See also MEX.
 
 root = fileparts(mfilename('fullpath'));
 if nargin < 1 || isempty(outdir)
@@ -50,10 +56,19 @@ if ~exist(outdir, 'dir')
   end
 end
 
-plugins = {'sympack', 'symunpack', 'summed_area_stack', 'channel_products'};
+plugins = listed_plugins(root);
+if nargin >= 3 && ~isempty(names)
+  names = cellstr(names);
+  unlisted = setdiff(names, plugins);
+  if ~isempty(unlisted)
+    error('mexplugins_build: plugins.txt does not list %s', strjoin(unlisted, ', '));
+  end
+  plugins = names;
+end
+kernel_flags = flags_of(root);
 if in_octave
   host = ['Octave ' OCTAVE_VERSION];
-  options = octave_options(root, flavour);
+  options = octave_options(root, flavour, kernel_flags);
   if strcmp(flavour, 'mex')
     % Octave 10's mex and later ones also compile a C source of their own,
     % whose symbol Octave looks up before it loads a .mex: the C++-only
@@ -61,11 +76,11 @@ if in_octave
     % visible.
     saved_cxxflags = getenv('CXXFLAGS');
     restore = onCleanup(@() restore_env('CXXFLAGS', saved_cxxflags));
-    setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' -std=c++17 -fvisibility=hidden']);
+    setenv('CXXFLAGS', strjoin([{strtrim(mkoctfile('-p', 'CXXFLAGS'))}, kernel_flags, {'-fvisibility=hidden'}], ' '));
   end
 else
   host = ['MATLAB ' version];
-  options = matlab_options(root);
+  options = matlab_options(root, kernel_flags);
 end
 
 files = cell(1, numel(plugins));
@@ -104,12 +119,30 @@ if nargout == 0
 end
 end
 
-function options = octave_options(root, flavour)
+function names = listed_plugins(root)
+% The plug-ins plugins.txt lists, one a line: the name, then perhaps a word
+% for the build; '#' starts a comment.
+lines = regexp(fileread(fullfile(root, 'plugins.txt')), '[^\r\n]*', 'match');
+names = {};
+for k = 1:numel(lines)
+  name = regexp(lines{k}, '^[a-z][a-z0-9_]*', 'match', 'once');
+  if ~isempty(name)
+    names{end + 1} = name; %#ok<AGROW>
+  end
+end
+end
+
+function flags = flags_of(root)
+% The kernel flags, one a line in frame/flags.txt.
+flags = regexp(fileread(fullfile(root, 'frame', 'flags.txt')), '^-\S*', 'match', 'lineanchors');
+end
+
+function options = octave_options(root, flavour, kernel_flags)
 % Octave's binding of the frame for the flavour, its entry points only, the
 % threads of the fan-out.
-options = {['-I' root], '-O3', '-ffp-contract=off', '-pthread'};
+options = {['-I' root], '-O3', '-pthread'};
 if strcmp(flavour, 'oct')
-  options = [options, {'-DFRAME_HOST_OCTAVE_NATIVE', '-std=c++17', '-fvisibility=hidden'}];
+  options = [options, kernel_flags, {'-DFRAME_HOST_OCTAVE_NATIVE', '-fvisibility=hidden'}];
   exports = 'octave_exports.map';
 else
   options{end + 1} = '-DFRAME_HOST_OCTAVE';
@@ -128,6 +161,11 @@ mkdir(help_dir);
 addpath(tools);
 cleanup = onCleanup(@() forget_folders(tools, help_dir));
 octave_help_header(fullfile(root, name, [name '.m']), fullfile(help_dir, 'octave_help.h'));
+if ismac()
+  % Apple's linker takes the one export itself, underscored, where GNU's
+  % takes the version script.
+  options{end + 1} = ['-Wl,-exported_symbol,_G' name];
+end
 [output, status] = mkoctfile(options{:}, ['-I' help_dir], ['-DFRAME_OCTAVE_NAME=' name], ...
                              '-o', target, sources{:});
 if status ~= 0
@@ -141,7 +179,7 @@ confirm_recursive_rmdir(false, 'local');
 rmdir(help_dir, 's');
 end
 
-function options = matlab_options(root)
+function options = matlab_options(root, kernel_flags)
 % Written to the documented interface of MATLAB's mex (compiler variables
 % extended with $VAR); not run by this project's tests.
 compiler = mex.getCompilerConfigurations('C++', 'Selected');
@@ -149,12 +187,20 @@ if isempty(compiler)
   error('mexplugins_build: no C++ compiler is set up for mex; run mex -setup C++');
 end
 manufacturer = compiler(1).Manufacturer;
+if strcmp(manufacturer, 'Microsoft')
+  % Microsoft's compiler reads COMPFLAGS; /fp:precise without contraction
+  % (frame/compiler.hpp turns it off also where cl would contract), and its
+  % own C++ and thread runtimes, which MATLAB ships; mex's own exception
+  % model, under which a host error may pass through the plug-in's frames.
+  options = {'-compatibleArrayDims', '-O', ['-I' root], 'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'};
+  return
+end
 if ~any(strcmp(manufacturer, {'GNU', 'Apple'}))
-  error(['mexplugins_build: the plug-ins need GCC or Clang, not %s; on Windows install ' ...
-         'the MinGW-w64 compiler and choose it with mex -setup C++'], compiler(1).Name);
+  error(['mexplugins_build: the plug-ins need Microsoft Visual C++, GCC or Clang, not %s; ' ...
+         'choose one with mex -setup C++'], compiler(1).Name);
 end
 options = {'-compatibleArrayDims', '-O', ['-I' root], ...
-           'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off -fvisibility=hidden'};
+           ['CXXFLAGS=$CXXFLAGS ' strjoin(kernel_flags, ' ') ' -fvisibility=hidden']};
 if ispc
   % GCC's C++ and thread runtimes go into the plug-in, which then needs no
   % MinGW DLL on the path.

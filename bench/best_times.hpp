@@ -1,10 +1,13 @@
 // The benchmarks' reporter: prints as usual and keeps the least time of
 // every benchmark over its repetitions, since other work on the machine
-// only ever slows a run down.
+// only ever slows a run down. Where only aggregates are reported
+// (--benchmark_report_aggregates_only=true), no single repetition reaches
+// it: the least then comes from the statistic that keep_least adds.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,9 +15,18 @@
 class BestTimes : public benchmark::ConsoleReporter {
  public:
   BestTimes() : ConsoleReporter(OO_None) {}
+
+  // Adds the least over the repetitions to a benchmark's aggregates.
+  static benchmark::internal::Benchmark* keep_least(benchmark::internal::Benchmark* b) {
+    return b->ComputeStatistics(kLeast,
+                                [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+  }
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      const bool single = r.run_type == Run::RT_Iteration;
+      const bool least = r.run_type == Run::RT_Aggregate && r.aggregate_name == kLeast;
+      if (!(single || least) || r.error_occurred) continue;
       const std::string& name = r.run_name.function_name;
       const double t = r.GetAdjustedRealTime();
       if (best_.count(name) == 0 || t < best_[name]) best_[name] = t;
@@ -29,5 +41,6 @@ class BestTimes : public benchmark::ConsoleReporter {
   const std::map<std::string, double>& all() const { return best_; }
 
  private:
+  static constexpr const char* kLeast = "min";
   std::map<std::string, double> best_;
 };

@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
                     benchmark::RegisterBenchmark(named("row_split_no_clear").c_str(), row_split, s, false),
                     benchmark::RegisterBenchmark(named("limit").c_str(), limit, s, false),
                     benchmark::RegisterBenchmark(named("limit_huge_pages").c_str(), limit, s, true)})
-      b->UseRealTime()->Unit(benchmark::kMillisecond);
+      BestTimes::keep_least(b)->UseRealTime()->Unit(benchmark::kMillisecond);
   }
   if (!initialize_benchmarks(argc, argv, {"--benchmark_min_time=0.2"})) return 1;
   BestTimes reporter;

@@ -143,7 +143,7 @@ void register_all() {
       all.push_back(benchmark::RegisterBenchmark(key("inline", p, s).c_str(), forced, p, s, Path::calling_thread));
     }
   }
-  for (auto* b : all) b->UseManualTime()->Unit(benchmark::kMicrosecond);
+  for (auto* b : all) BestTimes::keep_least(b)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 
 // The cores this process may run on (taskset narrows them), where known.

@@ -229,9 +229,6 @@ void plane_copy(benchmark::State& state) {
   }
 }
 
-// The least time over the repetitions is the one least disturbed by
-// whatever else the machine runs.
-double least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 void register_all() {
   std::vector<benchmark::internal::Benchmark*> all;
@@ -249,7 +246,7 @@ void register_all() {
           all.push_back(benchmark::RegisterBenchmark(key(loaded, c, fresh, which).c_str(), side, c,
                                                      std::string(which), fresh, loaded)
                             ->UseManualTime());
-  for (auto* b : all) b->Unit(benchmark::kMillisecond)->ComputeStatistics("min", least);
+  for (auto* b : all) BestTimes::keep_least(b)->Unit(benchmark::kMillisecond);
 }
 
 std::string cpu_model() {
@@ -329,7 +326,6 @@ int main(int argc, char** argv) {
     return 1;
   cv::setNumThreads(1);  // every cv::integral call on one thread
   plugin();              // loading is no part of a call
-  for (const Case& c : kCases) input(c);
   plane_input();
   register_all();
   BestTimes recorder;

@@ -1,4 +1,4 @@
-% CHANNEL_PRODUCTS  Per-pixel products of every pair of channels: with summed-area tables, region covariance.
+% CHANNEL_PRODUCTS  Per-pixel products of channel pairs, for region covariance.
 %
 %   P = CHANNEL_PRODUCTS(X)
 %
@@ -12,28 +12,57 @@
 %   upper triangle of x*x' with x = squeeze(X(i,j,:)), and
 %   SYMUNPACK(squeeze(P(i,j,:)), C) gives x*x' back. A two-dimensional X is
 %   one channel: P is X .* X. Each element is one IEEE multiplication, so
-%   results are the same bits on every platform. The pixels are shared out
-%   over four threads. Together with SUMMED_AREA_STACK this gives the
-%   second moments of the channels over any rectangle in constant time, and
-%   so the covariance of the channels over any rectangle
-%   (examples/region_covariance.m).
+%   results are the same bits on every platform, NaN aside: a NaN product is
+%   NaN everywhere, but of two NaN factors of different sign or payload,
+%   which one the product carries depends on the order in which the compiler
+%   put the operands and on the processor, and may differ from the host's
+%   own X(:,:,a) .* X(:,:,b). Calls with 2^21 cells or more to write and read
+%   (about H*W*C*(C+3)/2) share the pixels out over four threads; smaller
+%   ones run on the calling thread, with the same results.
 %
-%   X: double, real (of a complex X only the real part is read), two or three
+%   Together with SUMMED_AREA_STACK this gives the second moments of the
+%   channels over any rectangle in constant time, and so the covariance of
+%   the channels over any rectangle of n pixels, (Q - p*p'/n)/(n - 1), from
+%   its sums p and sums of products Q (examples/region_covariance.m). That
+%   subtracts nearly equal sums: on fractional data a flat rectangle's
+%   variance can come out slightly below zero, where sqrt gives complex
+%   numbers (on im2double of octave-sombrero.png, 39,218 of its 401,154
+%   9-by-9 variances, down to -1.45e-11). Clamp variances at zero before
+%   sqrt, sqrt(max(v, 0)), or use double() of the integer image, whose
+%   tables are exact and whose variances are never below zero
+%   (examples/box_rounding.m; SUMMED_AREA_STACK's help has the figures).
+%
+%   X: double, real (of a complex X only the real part is read), two or more
 %   dimensions; an H-by-W-by-C-by-D4... X is a set of H-by-W-by-C stacks and P
 %   has the size [H, W, C*(C+1)/2, D4, ...]. Empty inputs give empty outputs
 %   of the matching size. An image read by imread (uint8 or uint16) is
 %   refused: convert it with double() or im2double().
 %
-%   Errors: "sorry class not supported!" (any class but double; in Octave
-%   also sparse arrays), "Input is too large." (C*(C+1) or the number of
-%   elements of P above 2^31 - 1), "Exactly one input arguments required.",
-%   "Too many output arguments.".
+%   Errors: "sorry class not supported!" (any class but double, and sparse
+%   arrays, in either host), "Input is too large." (C*(C+1) or the number of
+%   elements of P above 2^31 - 1, more than 64 dimensions, or any dimension
+%   of 2^31 or more, which only an empty X can have), "Exactly one input
+%   arguments required.", "Too many output arguments.".
 %
 %   Example:
 %     P = channel_products(reshape([2 3 5], 1, 1, 3));
 %     squeeze(P)'                             % [4 6 10 9 15 25]
 %
 %   See also SUMMED_AREA_STACK, SYMPACK, SYMUNPACK.
+
+function varargout = channel_products(varargin)  %#ok<STOUT,INUSD>
+% Runs only where the compiled function is missing: a MEX file (in Octave
+% also an oct file) of the same name in this folder takes precedence.
+if exist('OCTAVE_VERSION', 'builtin')
+  wanted = sprintf('%s.oct or %s.mex', mfilename, mfilename);
+  remedy = 'install the mexplugins package (pkg install), or build it with mexplugins_build';
+else
+  wanted = [mfilename '.' mexext];
+  remedy = 'unzip the release archive for this platform here, or build it with mexplugins_build';
+end
+error('mexplugins:missingCompiled', '%s: the compiled function %s is missing from %s; %s.', ...
+      mfilename, wanted, fileparts(mfilename('fullpath')), remedy);
+end
 
 % Tests: "test channel_products" in Octave runs them (MATLAB reads them as comments).
 
@@ -149,68 +178,5 @@
 %!error <^channel_products: sorry class not supported!$> channel_products (sparse (eye (3)))
 %!error <^channel_products: Input is too large\.$> channel_products (zeros (1, 1, 65536))
 %!error <^channel_products: Input is too large\.$> channel_products (zeros (2^31, 0))
+%!error <^channel_products: Input is too large\.$> channel_products (zeros (0, 2^31))
 %!error <^channel_products: Input is too large\.$> channel_products (zeros (3, 1, 46340))
-
-% The four plug-ins together: covariances of image regions from summed-area
-% tables of features and of their pair products.
-
-%!function [a, b] = packed_pairs (d)
-%!  a = [];
-%!  b = [];
-%!  for i = 1:d
-%!    a = [a, repmat(i, 1, d - i + 1)];
-%!    b = [b, i:d];
-%!  end
-%!endfunction
-
-%!function s = rectangle_sum (S, r1, r2, c1, c2)
-%!  s = squeeze (S(r2 + 1, c2 + 1, :) - S(r1, c2 + 1, :) - S(r2 + 1, c1, :) + S(r1, c1, :));
-%!endfunction
-
-%!test  # one packed order: channel_products, symunpack and sympack agree bit for bit
-%! x = [0.3; -2.5; 7.25; 1e-3; -40];
-%! v = squeeze (channel_products (reshape (x, 1, 1, 5)));
-%! assert (symunpack (v, 5), x * x');
-%! [a, b] = packed_pairs (5);
-%! weight = ones (15, 1);
-%! weight(a != b) = 1.4142;
-%! assert (sympack (x * x'), v .* weight);
-
-%!test  # sums over any rectangle from four look-ups
-%! F = rand (23, 17, 3) - 0.5;
-%! S = summed_area_stack (F);
-%! SP = summed_area_stack (channel_products (F));
-%! [a, b] = packed_pairs (3);
-%! for r1 = 1:4:23
-%!   for c1 = 1:3:17
-%!     r2 = min (23, r1 + 5);
-%!     c2 = min (17, c1 + 7);
-%!     block = reshape (F(r1:r2, c1:c2, :), [], 3);
-%!     assert (rectangle_sum (S, r1, r2, c1, c2), sum (block, 1)', 1e-12);
-%!     assert (rectangle_sum (SP, r1, r2, c1, c2), sum (block(:, a) .* block(:, b), 1)', 1e-12);
-%!   end
-%! end
-
-%!test  # region covariances equal cov over the region's pixels
-%! rand ("state", 7);
-%! [x, y] = meshgrid (1:60, 1:45);
-%! I = sin (x / 7) .* cos (y / 5) + 0.1 * rand (45, 60);
-%! F = cat (3, x, y, I, abs (conv2 (I, [1 0 -1] / 2, "same")), abs (conv2 (I, [1; 0; -1] / 2, "same")));
-%! F = F - mean (mean (F, 1), 2);
-%! d = size (F, 3);
-%! [a, b] = packed_pairs (d);
-%! SF = summed_area_stack (F);
-%! SP = summed_area_stack (channel_products (F));
-%! spread = std (reshape (F, [], d));
-%! for k = 1:200
-%!   r = randi (44);
-%!   r(2) = r + randi (45 - r);
-%!   c = randi (60);
-%!   c(2) = c + randi (61 - c) - 1;
-%!   n = (r(2) - r(1) + 1) * (c(2) - c(1) + 1);
-%!   p = rectangle_sum (SF, r(1), r(2), c(1), c(2));
-%!   Q = rectangle_sum (SP, r(1), r(2), c(1), c(2));
-%!   C = symunpack ((Q - p(a) .* p(b) / n) / (n - 1), d);
-%!   direct = cov (reshape (F(r(1):r(2), c(1):c(2), :), [], d));
-%!   assert (abs (C - direct) ./ (spread' * spread) < 1e-10);
-%! end

@@ -17,18 +17,19 @@ function(mexplugins_octave_config variable out)
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
-mexplugins_octave_config(OCTINCLUDEDIR MEXPLUGINS_OCTAVE_INCLUDE_DIR)
-mexplugins_octave_config(OCTLIBDIR MEXPLUGINS_OCTAVE_LIB_DIR)
+mexplugins_octave_config(OCTINCLUDEDIR octave_include_dir)
+mexplugins_octave_config(OCTLIBDIR octave_lib_dir)
+set(MEXPLUGINS_OCTAVE_INCLUDE_DIR ${octave_include_dir} CACHE INTERNAL "")
 # The interpreter's values live in liboctinterp, the arrays in liboctave,
 # the mx* and mex* calls in liboctinterp, from Octave 10 on in liboctmex;
 # linking them keeps --no-undefined meaningful for the Octave builds too.
-find_library(MEXPLUGINS_OCTINTERP octinterp PATHS ${MEXPLUGINS_OCTAVE_LIB_DIR}
+find_library(MEXPLUGINS_OCTINTERP octinterp PATHS ${octave_lib_dir}
              NO_DEFAULT_PATH REQUIRED)
-find_library(MEXPLUGINS_LIBOCTAVE octave PATHS ${MEXPLUGINS_OCTAVE_LIB_DIR}
+find_library(MEXPLUGINS_LIBOCTAVE octave PATHS ${octave_lib_dir}
              NO_DEFAULT_PATH REQUIRED)
-find_library(MEXPLUGINS_OCTMEX octmex PATHS ${MEXPLUGINS_OCTAVE_LIB_DIR} NO_DEFAULT_PATH)
+find_library(MEXPLUGINS_OCTMEX octmex PATHS ${octave_lib_dir} NO_DEFAULT_PATH)
 if(MEXPLUGINS_OCTMEX)
-  set(MEXPLUGINS_OCTAVE_MEX_LIBRARY ${MEXPLUGINS_OCTMEX})
+  set(MEXPLUGINS_OCTAVE_MEX_LIBRARY ${MEXPLUGINS_OCTMEX} CACHE INTERNAL "")
   # Such an Octave loads only a .mex that names the liboctmex it was built
   # for, by the symbol mkoctfile --mex defines: that library's soname
   # version, the first number after .so in its file name.
@@ -36,22 +37,22 @@ if(MEXPLUGINS_OCTMEX)
   if(NOT octmex_file MATCHES "\\.so\\.([0-9]+)")
     message(FATAL_ERROR "No soname version in the name of ${octmex_file}")
   endif()
-  set(MEXPLUGINS_OCTAVE_SOVERSION_SOURCE ${PROJECT_BINARY_DIR}/octave_mex_soversion.c)
+  set(MEXPLUGINS_OCTAVE_SOVERSION_SOURCE ${PROJECT_BINARY_DIR}/octave_mex_soversion.c CACHE INTERNAL "")
   file(CONFIGURE OUTPUT ${MEXPLUGINS_OCTAVE_SOVERSION_SOURCE}
        CONTENT "__attribute__((visibility(\"default\"))) const int __octave_mex_soversion__ = ${CMAKE_MATCH_1};\n")
 else()
-  set(MEXPLUGINS_OCTAVE_MEX_LIBRARY ${MEXPLUGINS_OCTINTERP})
-  set(MEXPLUGINS_OCTAVE_SOVERSION_SOURCE "")
+  set(MEXPLUGINS_OCTAVE_MEX_LIBRARY ${MEXPLUGINS_OCTINTERP} CACHE INTERNAL "")
+  set(MEXPLUGINS_OCTAVE_SOVERSION_SOURCE "" CACHE INTERNAL "")
 endif()
 
-set(MEXPLUGINS_OCTAVE_MEX_DIR ${PROJECT_BINARY_DIR}/octave/mex)
-set(MEXPLUGINS_OCTAVE_OCT_DIR ${PROJECT_BINARY_DIR}/octave/oct)
-set(MEXPLUGINS_OCTAVE_TOOLS ${PROJECT_SOURCE_DIR}/octave/tools)
+set(MEXPLUGINS_OCTAVE_MEX_DIR ${PROJECT_BINARY_DIR}/octave/mex CACHE INTERNAL "")
+set(MEXPLUGINS_OCTAVE_OCT_DIR ${PROJECT_BINARY_DIR}/octave/oct CACHE INTERNAL "")
+set(MEXPLUGINS_OCTAVE_TOOLS ${PROJECT_SOURCE_DIR}/octave/tools CACHE INTERNAL "")
 
 # One Octave flavour of a plug-in: a module named <name><suffix> in `dir`,
 # beside its help text, linked with the plug-in's host-free parts.
-function(mexplugins_octave_module target name suffix dir)
-  cmake_parse_arguments(PARSE_ARGV 4 arg "" "" "SOURCES;PARTS")
+function(mexplugins_octave_module target name suffix dir help)
+  cmake_parse_arguments(PARSE_ARGV 5 arg "" "" "SOURCES;PARTS")
   add_library(${target} MODULE ${arg_SOURCES})
   mexplugins_flags(${target})
   target_include_directories(${target} SYSTEM PRIVATE ${MEXPLUGINS_OCTAVE_INCLUDE_DIR}
@@ -66,23 +67,25 @@ function(mexplugins_octave_module target name suffix dir)
   mexplugins_link_parts(${target} ${arg_PARTS})
   target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--as-needed)
   target_link_libraries(${target} PRIVATE ${MEXPLUGINS_OCTINTERP} ${MEXPLUGINS_LIBOCTAVE})
-  mexplugins_copy_help(${target} ${name} ${dir})
+  mexplugins_copy_help(${target} ${help} ${dir})
 endfunction()
 
-# mexplugins_add_octave_plugin(name gateway PARTS targets...): both flavours.
-function(mexplugins_add_octave_plugin name gateway)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "PARTS")
+# mexplugins_add_octave_plugin(name gateway help PARTS targets...): both
+# flavours, the targets mexplugins_<name>_octave_mex and _octave_oct.
+function(mexplugins_add_octave_plugin name gateway help_source)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "PARTS")
+  set(frame ${MEXPLUGINS_SOURCE_DIR}/frame)
 
-  mexplugins_octave_module(${name}_octave ${name} .mex ${MEXPLUGINS_OCTAVE_MEX_DIR}
+  set(mex mexplugins_${name}_octave_mex)
+  mexplugins_octave_module(${mex} ${name} .mex ${MEXPLUGINS_OCTAVE_MEX_DIR} ${help_source}
                            SOURCES ${gateway} ${MEXPLUGINS_OCTAVE_SOVERSION_SOURCE} PARTS ${arg_PARTS})
-  target_compile_definitions(${name}_octave PRIVATE FRAME_HOST_OCTAVE)
-  target_link_libraries(${name}_octave PRIVATE ${MEXPLUGINS_OCTAVE_MEX_LIBRARY})
-  set_property(TARGET ${name}_octave PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/frame/exports_octave.map)
-  target_link_options(${name}_octave PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/exports_octave.map)
+  target_compile_definitions(${mex} PRIVATE FRAME_HOST_OCTAVE)
+  target_link_libraries(${mex} PRIVATE ${MEXPLUGINS_OCTAVE_MEX_LIBRARY})
+  set_property(TARGET ${mex} PROPERTY LINK_DEPENDS ${frame}/exports_octave.map)
+  target_link_options(${mex} PRIVATE -Wl,--version-script=${frame}/exports_octave.map)
 
   # The native function's help is its own doc string, made from the help text.
   set(help_dir ${CMAKE_CURRENT_BINARY_DIR}/octave_help/${name})
-  set(help_source ${PROJECT_SOURCE_DIR}/${name}/${name}.m)
   add_custom_command(
     OUTPUT ${help_dir}/octave_help.h
     COMMAND ${CMAKE_COMMAND} -E make_directory ${help_dir}
@@ -91,14 +94,14 @@ function(mexplugins_add_octave_plugin name gateway)
     DEPENDS ${help_source} ${MEXPLUGINS_OCTAVE_TOOLS}/octave_help_header.m
     COMMENT "Octave help text of ${name}"
     VERBATIM)
-  mexplugins_octave_module(${name}_oct ${name} .oct ${MEXPLUGINS_OCTAVE_OCT_DIR}
-                           SOURCES ${gateway} ${PROJECT_SOURCE_DIR}/frame/octave_native.cpp
-                                   ${help_dir}/octave_help.h
+  set(oct mexplugins_${name}_octave_oct)
+  mexplugins_octave_module(${oct} ${name} .oct ${MEXPLUGINS_OCTAVE_OCT_DIR} ${help_source}
+                           SOURCES ${gateway} ${frame}/octave_native.cpp ${help_dir}/octave_help.h
                            PARTS ${arg_PARTS})
-  target_compile_definitions(${name}_oct PRIVATE FRAME_HOST_OCTAVE_NATIVE FRAME_OCTAVE_NAME=${name})
-  target_include_directories(${name}_oct PRIVATE ${help_dir})
-  set_property(TARGET ${name}_oct PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/frame/octave_exports.map)
-  target_link_options(${name}_oct PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/octave_exports.map)
+  target_compile_definitions(${oct} PRIVATE FRAME_HOST_OCTAVE_NATIVE FRAME_OCTAVE_NAME=${name})
+  target_include_directories(${oct} PRIVATE ${help_dir})
+  set_property(TARGET ${oct} PROPERTY LINK_DEPENDS ${frame}/octave_exports.map)
+  target_link_options(${oct} PRIVATE -Wl,--version-script=${frame}/octave_exports.map)
 
   set_property(GLOBAL APPEND PROPERTY MEXPLUGINS_OCTAVE_PLUGINS ${name})
 endfunction()

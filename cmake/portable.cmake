@@ -12,7 +12,7 @@ function(mexplugins_portable_runtime target)
     target_link_libraries(${target} PRIVATE mexplugins_runtime)
     return()
   endif()
-  if(NOT MEXPLUGINS_PORTABLE)
+  if(NOT MEXPLUGINS_PORTABLE OR MEXPLUGINS_SANITIZE)
     return()
   endif()
   target_link_libraries(${target} PRIVATE mexplugins_runtime)
@@ -29,17 +29,10 @@ endfunction()
 # Force-includes the pins into every source of `target`, which the frame's
 # own sources (the thread calls) need as much as a plug-in's.
 function(mexplugins_pin_glibc target)
-  target_compile_options(${target} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/frame/glibc_compat.h")
-  set_property(TARGET ${target} APPEND PROPERTY OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/frame/glibc_compat.h)
+  target_compile_options(${target} PRIVATE "SHELL:-include ${MEXPLUGINS_SOURCE_DIR}/frame/glibc_compat.h")
+  set_property(TARGET ${target} APPEND PROPERTY OBJECT_DEPENDS ${MEXPLUGINS_SOURCE_DIR}/frame/glibc_compat.h)
 endfunction()
 
-# Made portable by default where the pinned versions apply: x86-64 Linux.
-set(mexplugins_portable_default OFF)
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
-  set(mexplugins_portable_default ON)
-endif()
-option(MEXPLUGINS_PORTABLE "Linux plug-ins for every host on glibc 2.17 or later, C++ runtime inside"
-       ${mexplugins_portable_default})
 # Sanitized builds keep the system's shared C++ runtime: their sanitizer
 # runtimes are this machine's anyway, and LeakSanitizer trips over the
 # thread-local blocks of a runtime inside a plug-in once it is unloaded.

@@ -2,9 +2,6 @@
 # libraries and the plug-ins included, e.g. "address;undefined" or "thread".
 # A report ends the program: nothing is allowed to recover and carry on.
 # MEXPLUGINS_FUZZ adds the coverage the fuzzers steer by (clang only).
-set(MEXPLUGINS_SANITIZE "" CACHE STRING "Sanitizers to build every target with (address;undefined, thread)")
-option(MEXPLUGINS_FUZZ "Build the gateway fuzzers (clang; implies address;undefined)" OFF)
-
 if(MEXPLUGINS_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "MEXPLUGINS_FUZZ needs clang (libFuzzer)")
@@ -13,7 +10,7 @@ if(MEXPLUGINS_FUZZ)
   list(REMOVE_DUPLICATES MEXPLUGINS_SANITIZE)
 endif()
 
-if(MEXPLUGINS_SANITIZE AND PROJECT_IS_TOP_LEVEL)
+if(MEXPLUGINS_SANITIZE AND MEXPLUGINS_TOP_LEVEL)
   list(JOIN MEXPLUGINS_SANITIZE "," mexplugins_sanitizers)
   add_compile_options(-fsanitize=${mexplugins_sanitizers} -fno-sanitize-recover=all
                       -fno-omit-frame-pointer -g)
@@ -24,7 +21,7 @@ endif()
 # them to the executable, so there a sanitized plug-in keeps undefined
 # runtime symbols until a sanitized host loads it.
 if(MEXPLUGINS_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  set(MEXPLUGINS_NO_UNDEFINED "")
+  set(MEXPLUGINS_NO_UNDEFINED "" CACHE INTERNAL "")
 else()
-  set(MEXPLUGINS_NO_UNDEFINED -Wl,--no-undefined)
+  set(MEXPLUGINS_NO_UNDEFINED -Wl,--no-undefined CACHE INTERNAL "")
 endif()

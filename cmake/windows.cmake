@@ -10,7 +10,7 @@ if(NOT CMAKE_DLLTOOL)
 endif()
 
 # mexplugins_host_imports(lib def): an import library for lib.dll from def,
-# linked through the interface target host_imports_<lib>.
+# linked through the interface target mexplugins_host_imports_<lib>.
 function(mexplugins_host_imports lib def)
   set(out ${PROJECT_BINARY_DIR}/implib/host/${lib}.dll.a)
   file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/implib/host)
@@ -19,15 +19,15 @@ function(mexplugins_host_imports lib def)
     DEPENDS ${def}
     COMMENT "Import library for ${lib}.dll"
     VERBATIM)
-  add_custom_target(host_imports_${lib}_file DEPENDS ${out})
-  add_library(host_imports_${lib} INTERFACE)
-  target_link_libraries(host_imports_${lib} INTERFACE ${out})
-  add_dependencies(host_imports_${lib} host_imports_${lib}_file)
+  add_custom_target(mexplugins_host_imports_${lib}_file DEPENDS ${out})
+  add_library(mexplugins_host_imports_${lib} INTERFACE)
+  target_link_libraries(mexplugins_host_imports_${lib} INTERFACE ${out})
+  add_dependencies(mexplugins_host_imports_${lib} mexplugins_host_imports_${lib}_file)
 endfunction()
 
 mexplugins_host_imports(libmx ${PROJECT_SOURCE_DIR}/frame/libmx.def)
 mexplugins_host_imports(libmex ${PROJECT_SOURCE_DIR}/frame/libmex.def)
-set(MEXPLUGINS_HOST_LIBRARIES host_imports_libmx host_imports_libmex)
+set(MEXPLUGINS_HOST_LIBRARIES mexplugins_host_imports_libmx mexplugins_host_imports_libmex CACHE INTERNAL "")
 if(MEXPLUGINS_HOST_LIBDIR)
   message(STATUS "MEXPLUGINS_HOST_LIBDIR is not used on Windows: plug-ins bind the host's DLLs by name")
 endif()
@@ -52,7 +52,7 @@ if(CMAKE_CROSSCOMPILING AND MEXPLUGINS_WINE)
     DEPENDS ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in
     COMMENT "Preparing the Wine prefix"
     VERBATIM)
-  add_custom_target(wine_prefix ALL DEPENDS ${MEXPLUGINS_WINEPREFIX}/.ready)
+  add_custom_target(mexplugins_wine_prefix ALL DEPENDS ${MEXPLUGINS_WINEPREFIX}/.ready)
 elseif(CMAKE_CROSSCOMPILING)
   message(WARNING "No Wine found: the Windows test programs cannot run on this machine")
 endif()

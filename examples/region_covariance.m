@@ -1,7 +1,11 @@
 % region_covariance.m: covariance descriptors of image regions through the
 % four plug-ins, checked against a direct computation over each region.
 %
-%   octave-cli --path build-octave/octave examples/region_covariance.m
+%   octave-cli --path build-octave/octave/oct examples/region_covariance.m
+%
+% from the sources after a build; with the functions on the path (pkg load
+% mexplugins, or the toolbox folder after mexplugins_build), in Octave
+% "run examples/region_covariance.m" from the folder that holds examples/.
 %
 % Every pixel of the image gets a feature vector: its position, its
 % intensity and the absolute first and second derivatives of the intensity.
@@ -17,12 +21,16 @@
 % packed covariance into its matrix, and sympack turns the matrix into a
 % vector whose Euclidean distances are (up to 1.4142 against sqrt(2)) the
 % Frobenius distances of the matrices. Exits non-zero if any covariance
-% differs from the direct one beyond the bound below.
+% differs from the direct one beyond the bound below. Rounding can leave a
+% flat region's variance slightly below zero; the variances are clamped at
+% zero, as anything that takes their roots needs.
 %
-% It also writes a picture, region_covariance.png (in the current folder,
-% or where REGION_COVARIANCE_PNG names): the image, with a chosen window
+% It also draws a picture and writes it to region_covariance.png (in the
+% current folder, or where REGION_COVARIANCE_PNG names), when Octave has a
+% graphics toolkit (octave-cli: gnuplot): the image with a reference window
 % outlined, beside a map of how close every window's covariance is to the
-% chosen one's, and prints its path.
+% reference's, drawn at each window's centre, with a colour bar of the
+% distances; it prints the file's path.
 
 1;  % a script, not a function file
 
@@ -111,6 +119,12 @@ tic;
 p = rectangle_sums (SF, r1, r2, c1, c2);
 Q = rectangle_sums (SP, r1, r2, c1, c2);
 packed = (Q - p(:, a) .* p(:, b) ./ n) ./ (n - 1);
+% A variance cannot be negative, but rounding in the look-ups, which
+% subtract nearly equal sums, can leave a flat region's slightly below zero
+% (where sqrt would give a complex number): clamp at zero.
+diagonal = a == b;
+clamped = nnz (packed(:, diagonal) < 0);
+packed(:, diagonal) = max (packed(:, diagonal), 0);
 t_lookups = toc;
 t_plugins = t_features + t_products + t_tables + t_lookups;
 
@@ -166,43 +180,69 @@ printf ("  descriptors: %d x %d (sympack of each covariance): %s\n", size (descr
 tic;
 s = 24;
 [c1, r1] = meshgrid (1:W-s+1, 1:H-s+1);
-r1 = r1(:);
-c1 = c1(:);
-p = rectangle_sums (SF, r1, r1 + s - 1, c1, c1 + s - 1);
-Q = rectangle_sums (SP, r1, r1 + s - 1, c1, c1 + s - 1);
-scaled = (Q - p(:, a) .* p(:, b) / s^2) / (s^2 - 1) ./ (spread(a) .* spread(b)) .* weight';
-chosen = find (r1 == round ((H - s) / 2) + 1 & c1 == round ((W - s) / 4) + 1);
-distance = sqrt (sum ((scaled - scaled(chosen, :)) .^ 2, 2));
-% Bright where a window's covariance is close to the chosen one's, on a
-% logarithmic scale from the nearest 2% of windows to the farthest 2%.
-ends = log (quantile (distance(distance > 0), [0.02 0.98]));
-closeness = 1 - min (1, max (0, (log (distance) - ends(1)) / (ends(2) - ends(1))));
-palette = viridis (256);
-shades = palette(1 + round (255 * closeness), :);
-map = 0.5 * ones (H, W, 3);  % grey where no window is centred
-centres = (r1 + s / 2 - 1) + (c1 + s / 2 - 2) * H;
-for k = 1:3
-  plane = map(:, :, k);
-  plane(centres) = shades(:, k);
-  map(:, :, k) = plane;
-end
-shown = rgb;
-rows_box = r1(chosen) + [0, s - 1];
-cols_box = c1(chosen) + [0, s - 1];
-shown(rows_box, cols_box(1):cols_box(2), :) = 1;
-shown(rows_box(1):rows_box(2), cols_box, :) = 1;
-gap = 8;
-picture = [shown, ones(H, gap, 3), map];
+p = rectangle_sums (SF, r1(:), r1(:) + s - 1, c1(:), c1(:) + s - 1);
+Q = rectangle_sums (SP, r1(:), r1(:) + s - 1, c1(:), c1(:) + s - 1);
+window_cov = (Q - p(:, a) .* p(:, b) / s^2) / (s^2 - 1);
+clamped = clamped + nnz (window_cov(:, diagonal) < 0);
+window_cov(:, diagonal) = max (window_cov(:, diagonal), 0);
+scaled = window_cov ./ (spread(a) .* spread(b)) .* weight';
+reference = [round((H - s) / 2), round((W - s) / 4)] + 1;  % its top left pixel
+chosen = sub2ind (size (r1), reference(1), reference(2));
+distance = reshape (sqrt (sum ((scaled - scaled(chosen, :)) .^ 2, 2)), size (r1));
+printf ("  variances below zero from rounding, clamped at zero: %d\n", clamped);
+
 picture_file = getenv ("REGION_COVARIANCE_PNG");
 if (isempty (picture_file))
   picture_file = fullfile (pwd (), "region_covariance.png");
 end
-imwrite (uint8 (round (255 * picture)), picture_file);
-t_picture = toc;
-printf ("  picture: %s (%d x %d): the image, window at rows %d-%d, columns %d-%d outlined,\n", ...
-        picture_file, rows (picture), columns (picture), rows_box, cols_box);
-printf ("           beside how close each %dx%d window's covariance is to that one's (bright: close); %.1f ms\n", ...
-        s, s, 1e3 * t_picture);
+if (isempty (available_graphics_toolkits ()))
+  printf ("  picture: none, this Octave has no graphics toolkit (Debian: gnuplot-nox)\n");
+else
+  % Left, the image with the reference window; right, every window's
+  % distance to it, drawn at the window's centre, so each map pixel lies
+  % where its window's centre lies in the image. Distances on a logarithmic
+  % scale from the nearest 2% of windows to the farthest 2%; bright: close.
+  warning ("off", "Octave:gnuplot-graphics", "local");
+  figure_handle = figure ("visible", "off", "name", "region_covariance", "colormap", flipud (viridis (256)), ...
+                          "paperunits", "inches", "paperposition", [0 0 14 5]);
+  label = {"fontsize", 11, "fontweight", "normal"};
+  % A caption just below a panel's picture, in its own pixel coordinates.
+  caption = @(ax, x, y, text_) text (ax, x, y, text_, "horizontalalignment", "center", ...
+                                     "verticalalignment", "top", "fontsize", 10);
+  box = [reference(2) - 0.5, reference(1) - 0.5, s, s];  % [x y width height] in pixel coordinates
+  left = axes ("position", [0.01 0.1 0.42 0.76]);
+  image (left, imread (image_file));
+  axis (left, "image", "off");
+  rectangle (left, "position", box, "edgecolor", "r", "linewidth", 2);
+  title (left, "octave-sombrero.png, the reference window in red", label{:});
+  caption (left, W / 2, H + 8, sprintf ("%dx%d pixels; the window: rows %d-%d, columns %d-%d", H, W, ...
+                          reference(1), reference(1) + s - 1, reference(2), reference(2) + s - 1));
+  right = axes ("position", [0.45 0.1 0.42 0.76]);
+  centre = (s - 1) / 2;
+  ends = log10 (quantile (distance(distance > 0), [0.02 0.98]));
+  imagesc (right, [1, W - s + 1] + centre, [1, H - s + 1] + centre, log10 (max (distance, realmin)), ends);
+  axis (right, "image", "off");
+  rectangle (right, "position", box, "edgecolor", "r", "linewidth", 2);
+  title (right, sprintf ("each %dx%d window's covariance against the reference's", s, s), label{:});
+  caption (right, W / 2, H - s + centre + 8, "each at its window's centre; bright: close; red: the reference");
+  bar = colorbar (right);
+  set (right, "position", [0.45 0.1 0.42 0.76]);  % colorbar shrank it
+  set (bar, "position", [0.89 0.14 0.015 0.68], "fontsize", 10);
+  ticks = 10 .^ (floor (ends(1)):ceil (ends(2)));
+  ticks = [ticks, 2 * ticks, 5 * ticks];
+  ticks = sort (ticks(ticks >= 10^ends(1) & ticks <= 10^ends(2)));
+  set (bar, "ytick", log10 (ticks), "yticklabel", arrayfun (@num2str, ticks, "uniformoutput", false));
+  ylabel (bar, "distance between the scaled covariances", "fontsize", 10);
+  if (strcmp (graphics_toolkit (figure_handle), "gnuplot"))
+    device = "-dpngcairo";  % needs no Ghostscript
+  else
+    device = "-dpng";
+  end
+  print (figure_handle, picture_file, device, "-r150");
+  t_picture = toc;
+  printf ("  picture: %s: the image with the %dx%d reference window, beside how close each\n", picture_file, s, s);
+  printf ("           window's covariance is to that one's, with its colour bar; %.1f ms\n", 1e3 * t_picture);
+end
 
 if (worst > bound || ! packing_exact)
   printf ("FAILED\n");

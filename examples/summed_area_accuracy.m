@@ -1,7 +1,11 @@
 % summed_area_accuracy.m: how far summed_area_stack's tables are from exact
 % sums, and from cumsum's, on image data; the figures its help text quotes.
 %
-%   octave-cli --path build-octave/octave examples/summed_area_accuracy.m
+%   octave-cli --path build-octave/octave/oct examples/summed_area_accuracy.m
+%
+% from the sources after a build; with the functions on the path (pkg load
+% mexplugins, or the toolbox folder after mexplugins_build), in Octave
+% "run examples/summed_area_accuracy.m" from the folder that holds examples/.
 %
 % Images of 8-bit values u give exact references: the integer tables of u
 % are exact in double, and im2double(u) is u/255, so dividing those tables
@@ -39,6 +43,8 @@ function report (label, u)
   printf ("  double(u), integer values: the same bits as cumsum: %d\n", isequal (summed_area_stack (D), padded_cumsum (D)));
 end
 
+% The compiled function (exist gives 3 for an .oct or a .mex file), not its
+% help file alone.
 if (exist ("summed_area_stack") != 3)
   fprintf (stderr, "summed_area_accuracy: summed_area_stack is not built for Octave\n");
   exit (2);

@@ -7,6 +7,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "frame/compiler.hpp"
+
 namespace frame {
 
 static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<float>::is_iec559,

@@ -182,11 +182,12 @@ void* data(const mxArray_tag* a) {
 
 mxArray_tag* create(const OutputPlan& plan) {
   dim_vector dv = dim_vector::alloc(plan.ndims);
-  octave_idx_type n = 1;
-  for (std::int32_t i = 0; i < plan.ndims; ++i) {
-    dv(i) = plan.dims[i];
-    n *= plan.dims[i];
-  }
+  for (std::int32_t i = 0; i < plan.ndims; ++i) dv(i) = plan.dims[i];
+  // The gateways bound every output that has elements; an empty one may
+  // have dimensions whose product would not fit.
+  const bool empty = std::find(plan.dims, plan.dims + plan.ndims, 0) != plan.dims + plan.ndims;
+  octave_idx_type n = empty ? 0 : 1;
+  for (std::int32_t i = 0; i < plan.ndims && !empty; ++i) n *= plan.dims[i];
   std::size_t width = 0;
   auto slot = std::make_unique<mxArray_tag>();
   try {

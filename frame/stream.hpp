@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
+#include "frame/compiler.hpp"
+
+#if defined(FRAME_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -21,7 +23,7 @@ inline bool stream_aligned(const double* p) { return (reinterpret_cast<std::uint
 
 // Stores v0 at p[0] and v1 at p[1]; p is stream_aligned.
 inline void stream_store2(double* p, double v0, double v1) {
-#if defined(__SSE2__)
+#if defined(FRAME_SSE2)
   _mm_stream_pd(p, _mm_set_pd(v1, v0));
 #else
   p[0] = v0;
@@ -32,7 +34,7 @@ inline void stream_store2(double* p, double v0, double v1) {
 // Orders a thread's streaming stores before its later stores, and so before
 // whatever synchronises with its end.
 inline void stream_fence() {
-#if defined(__SSE2__)
+#if defined(FRAME_SSE2)
   _mm_sfence();
 #endif
 }

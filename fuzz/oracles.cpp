@@ -1,10 +1,12 @@
 #include "fuzz/oracles.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "host/standin.hpp"
+#include "fuzz/calls.hpp"
+#include "fuzz/references.hpp"
 #include "tests/messages.hpp"
 
 // The host's own view of a matrix's rows and columns, which is what sympack
@@ -17,6 +19,11 @@ namespace {
 
 using namespace messages;
 constexpr std::int64_t kIntMax = INT32_MAX;
+// Outputs of up to this many elements get their values recomputed. The
+// references cost a few nanoseconds an element, so a run stays within a few
+// milliseconds, and this admits every double output the fuzzers' host can
+// create, those of the calls that reach four threads among them.
+constexpr std::int64_t kMaxReferenceElements = std::int64_t{1} << 21;
 
 Expected error(const char* message) {
   Expected e;
@@ -53,6 +60,15 @@ Expected created(int cls, std::vector<std::int64_t> dims, std::size_t host_memor
   return e;
 }
 
+// Whether the output is made, holds elements and is small enough to
+// recompute. With every dimension 1 or more, each reference's loops run at
+// most once an element (the sympack one, once an input element).
+bool worth_values(const Expected& e) {
+  if (e.error) return false;
+  const std::int64_t n = count(std::vector<std::int64_t>(e.dims.begin(), e.dims.end()));
+  return n > 0 && n <= kMaxReferenceElements;
+}
+
 std::vector<std::int64_t> dims64(const mxArray_tag* a) {
   std::vector<std::int64_t> d;
   for (int x : standin::dims_of(a)) d.push_back(x);
@@ -69,7 +85,9 @@ Expected sympack(int nlhs, const std::vector<const mxArray_tag*>& in, std::size_
   if (m > n) return error(kMoreRows);
   const auto N = static_cast<std::int64_t>(n);
   if (N * (N + 1) > kIntMax) return error(kTooLarge);
-  return created(cls, {N * (N + 1) / 2, 1}, host_memory);
+  Expected e = created(cls, {N * (N + 1) / 2, 1}, host_memory);
+  if (worth_values(e)) e.data = sympack_values(in[0], static_cast<std::int32_t>(m), N * (N + 1) / 2);
+  return e;
 }
 
 // The order an element of the second input's own class stands for.
@@ -117,6 +135,7 @@ Expected symunpack(int nlhs, const std::vector<const mxArray_tag*>& in, std::siz
   const std::vector<int> d = standin::dims_of(in[0]);
   const std::int64_t rows = d.size() > 0 ? d[0] : 1, cols = d.size() > 1 ? d[1] : 1;
   if ((cols == 1 && rows != used) || (rows == 1 && cols != used)) e.printed = kWarning;
+  if (worth_values(e)) e.data = symunpack_values(in[0], static_cast<std::int32_t>(n));
   return e;
 }
 
@@ -145,30 +164,74 @@ Expected summed_area_stack(int nlhs, const std::vector<const mxArray_tag*>& in, 
   out[0] += 1;
   out[1] += 1;
   if (too_large(out)) return error(kTooLarge);
-  return created(standin::kDouble, out, host_memory);
+  Expected e = created(standin::kDouble, out, host_memory);
+  if (worth_values(e)) e.data = summed_area_stack_values(in[0], count({out.begin() + 2, out.end()}));
+  return e;
 }
 
 // [h, w, C(C+1)/2, d4, ...]: one stack of pair planes per h-by-w-by-C block.
 Expected channel_products(int nlhs, const std::vector<const mxArray_tag*>& in, std::size_t host_memory) {
   if (auto e = threaded_checks(nlhs, in)) return *e;
-  std::vector<std::int64_t> out = dims64(in[0]);
+  const std::vector<std::int64_t> d = dims64(in[0]);
+  std::vector<std::int64_t> out = d;
+  const std::int64_t c = d.size() >= 3 ? d[2] : 1;
   if (out.size() >= 3) {
-    const std::int64_t c = out[2];
     if (c * (c + 1) > kIntMax) return error(kTooLarge);
     out[2] = c * (c + 1) / 2;
   }
   if (too_large(out)) return error(kTooLarge);
-  return created(standin::kDouble, out, host_memory);
+  Expected e = created(standin::kDouble, out, host_memory);
+  const std::int64_t blocks = d.size() >= 4 ? count({d.begin() + 3, d.end()}) : 1;
+  if (worth_values(e)) e.data = channel_products_values(in[0], c, blocks);
+  return e;
 }
 
 }  // namespace
 
-Oracle oracle_for(const std::string& plugin) {
-  if (plugin == "sympack") return sympack;
-  if (plugin == "symunpack") return symunpack;
-  if (plugin == "summed_area_stack") return summed_area_stack;
-  if (plugin == "channel_products") return channel_products;
+const Oracle* oracle_for(const std::string& plugin) {
+  static const struct {
+    const char* name;
+    Oracle oracle;
+  } known[] = {
+      {"sympack", {sympack, false}},
+      {"symunpack", {symunpack, false}},
+      {"summed_area_stack", {summed_area_stack, true}},
+      {"channel_products", {channel_products, true}},
+  };
+  for (const auto& k : known)
+    if (plugin == k.name) return &k.oracle;
   return nullptr;
+}
+
+std::optional<std::string> departure(const Expected& want, int nlhs, const standin::CallResult& got) {
+  if (got.outputs.size() != static_cast<std::size_t>(std::max(nlhs, 1))) return "host slot count";
+  for (std::size_t i = 1; i < got.outputs.size(); ++i)
+    if (got.outputs[i] != nullptr) return "an output slot past the first was set";
+  if (got.printed != want.printed) return "printed \"" + got.printed + "\", documented \"" + want.printed + "\"";
+  if (want.error) {
+    if (got.error != want.error)
+      return "ended with \"" + got.error.value_or("<no error>") + "\", documented \"" + *want.error + "\"";
+    if (got.arrays_created != 0) return "an output was created before the error";
+    return std::nullopt;
+  }
+  if (got.error) return "ended with \"" + *got.error + "\", documented an output";
+  const mxArray_tag* out = got.out();
+  if (out == nullptr || got.arrays_created != 1) return "no single output in the first slot";
+  if (standin::class_of(out) != want.cls)
+    return "output class " + std::to_string(standin::class_of(out)) + ", documented " + std::to_string(want.cls);
+  if (standin::dims_of(out) != want.dims)
+    return "output " + dims_text(standin::dims_of(out)) + ", documented " + dims_text(want.dims);
+  if (standin::is_complex(out)) return "a complex output";
+  if (want.data && !want.data->empty()) {
+    const auto* bytes = static_cast<const unsigned char*>(standin::real_data(out));
+    if (std::memcmp(bytes, want.data->data(), want.data->size()) != 0) {
+      std::size_t at = 0;
+      while (bytes[at] == (*want.data)[at]) ++at;
+      return "output element " + std::to_string(at / standin::element_width(want.cls)) +
+             " differs from the reference";
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace fuzz

@@ -16,4 +16,4 @@ done
 cmake -S . -B build-octave -DMEXPLUGINS_OCTAVE=ON -DMEXPLUGINS_TESTS=OFF
 cmake --build build-octave -j "$jobs"
 echo "=== examples/host_comparison.m"
-octave-cli --no-history --no-init-file --path build-octave/octave examples/host_comparison.m
+octave-cli --no-history --no-init-file --path build-octave/octave/oct examples/host_comparison.m

@@ -19,13 +19,13 @@ common="-DCMAKE_BUILD_TYPE=Release -DMEXPLUGINS_WERROR=ON -DMEXPLUGINS_TESTS=OFF
 
 # shellcheck disable=SC2086
 cmake -S . -B $out/glnxa64 $common
-cmake --build $out/glnxa64 --target toolbox -j "$jobs"
+cmake --build $out/glnxa64 --target mexplugins_toolbox -j "$jobs"
 # shellcheck disable=SC2086
 cmake -S . -B $out/win64 $common -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake
-cmake --build $out/win64 --target toolbox -j "$jobs"
+cmake --build $out/win64 --target mexplugins_toolbox -j "$jobs"
 # shellcheck disable=SC2086
 cmake -S . -B $out/octave $common -DMEXPLUGINS_OCTAVE=ON
-cmake --build $out/octave --target octave_package -j "$jobs"
+cmake --build $out/octave --target mexplugins_octave_package -j "$jobs"
 
 rm -rf dist
 mkdir -p dist

@@ -14,15 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Marks the kernels' per-cell steps, which must be inlined to keep their
-// cells in registers: left to its own measure, the compiler stops inlining
-// them once a translation unit holds enough other code, and the kernel then
-// runs about four times slower.
-#if defined(__GNUC__)
-#define SUMMED_AREA_STEP __attribute__((always_inline))
-#else
-#define SUMMED_AREA_STEP
-#endif
+#include "frame/compiler.hpp"
 
 namespace summed_area_stack {
 
@@ -65,7 +57,7 @@ struct Walk {
   static constexpr std::ptrdiff_t rows_behind = behind<Lags>(k);
 
   template <std::int32_t k>
-  SUMMED_AREA_STEP double left(const double (&up)[S], const double* cell) const {
+  FRAME_ALWAYS_INLINE double left(const double (&up)[S], const double* cell) const {
     if constexpr (k > 0 && Lags::lag[k] == 1) {
       return up[k - 1];  // column k-1's previous step: this row
     } else {
@@ -73,7 +65,7 @@ struct Walk {
     }
   }
   template <std::int32_t k>
-  SUMMED_AREA_STEP void interior(double (&up)[S], double* o, const double* x) const {
+  FRAME_ALWAYS_INLINE void interior(double (&up)[S], double* o, const double* x) const {
     double* cell = o + k * ld - rows_behind<k>;
     up[k] = ((left<k>(up, cell) + up[k]) + x[k * h - rows_behind<k>]) - cell[-ld - 1];
     *cell = up[k];
@@ -81,7 +73,7 @@ struct Walk {
   // Column k's first cell in the band; below row 1 its upper neighbour
   // comes from the table.
   template <std::int32_t k>
-  SUMMED_AREA_STEP void first(double (&up)[S], double* o, const double* x) const {
+  FRAME_ALWAYS_INLINE void first(double (&up)[S], double* o, const double* x) const {
     double* cell = o + k * ld - rows_behind<k>;
     if (top) {
       up[k] = left<k>(up, cell) + x[k * h - rows_behind<k>];
@@ -93,7 +85,7 @@ struct Walk {
   // Columns hi-1 down to lo, each an interior cell: right to left, so that
   // a column reads its left neighbour's register before it changes.
   template <std::int32_t lo, std::int32_t hi>
-  SUMMED_AREA_STEP void cells(double (&up)[S], double* o, const double* x) const {
+  FRAME_ALWAYS_INLINE void cells(double (&up)[S], double* o, const double* x) const {
     if constexpr (hi > lo) {
       interior<hi - 1>(up, o, x);
       cells<lo, hi - 1>(up, o, x);
@@ -103,7 +95,7 @@ struct Walk {
 
 // Phase p of the start: columns 0 to p in flight, column p on its first row.
 template <std::int32_t p, std::int32_t S, class Lags>
-SUMMED_AREA_STEP inline void start_phases(const Walk<S, Lags>& walk, double (&up)[S], double*& o, const double*& x) {
+FRAME_ALWAYS_INLINE inline void start_phases(const Walk<S, Lags>& walk, double (&up)[S], double*& o, const double*& x) {
   if constexpr (p < S - 1) {
     constexpr std::int32_t steps = Lags::lag[p + 1];
     walk.template first<p>(up, o, x);
@@ -117,7 +109,7 @@ SUMMED_AREA_STEP inline void start_phases(const Walk<S, Lags>& walk, double (&up
 // Phase j of a hand-over: columns 0 to j have moved on to the next group
 // (at o1, x1), column j on its first row; the others finish this group.
 template <std::int32_t j, std::int32_t S, class Lags>
-SUMMED_AREA_STEP inline void hand_over_phases(const Walk<S, Lags>& walk, double (&up)[S], double*& o, const double*& x, double*& o1,
+FRAME_ALWAYS_INLINE inline void hand_over_phases(const Walk<S, Lags>& walk, double (&up)[S], double*& o, const double*& x, double*& o1,
                       const double*& x1) {
   if constexpr (j < S - 1) {
     constexpr std::int32_t steps = Lags::lag[j + 1];
@@ -135,7 +127,7 @@ SUMMED_AREA_STEP inline void hand_over_phases(const Walk<S, Lags>& walk, double 
 
 // Phase j of the end: columns j to S-1 still in flight.
 template <std::int32_t j, std::int32_t S, class Lags>
-SUMMED_AREA_STEP inline void end_phases(const Walk<S, Lags>& walk, double (&up)[S], double*& o, const double*& x) {
+FRAME_ALWAYS_INLINE inline void end_phases(const Walk<S, Lags>& walk, double (&up)[S], double*& o, const double*& x) {
   if constexpr (j < S) {
     for (std::int32_t s = 0; s < Lags::lag[j]; ++s, ++o, ++x) walk.template cells<j, S>(up, o, x);
     end_phases<j + 1>(walk, up, o, x);

@@ -20,6 +20,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "frame/compiler.hpp"
 #include "summed_area_stack/band_table.hpp"
 
 namespace summed_area_stack {
@@ -35,7 +36,7 @@ inline constexpr std::ptrdiff_t kPrefetch = 64;
 // Calls f(std::integral_constant<std::int32_t, I>) for I = 0 .. N-1 in
 // order, so that each step's shape is known when it is compiled.
 template <class F, std::int32_t... I>
-SUMMED_AREA_STEP inline void each(F&& f, std::integer_sequence<std::int32_t, I...>) {
+FRAME_ALWAYS_INLINE inline void each(F&& f, std::integer_sequence<std::int32_t, I...>) {
   (f(std::integral_constant<std::int32_t, I>{}), ...);
 }
 
@@ -54,19 +55,19 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0) {
   const std::ptrdiff_t os = ld - 1;
   const std::ptrdiff_t xs = h - 1;
   // Column k of step t, for k >= 1 below row 1.
-  auto inner = [&](std::int32_t k) SUMMED_AREA_STEP { up[k] = ((up[k - 1] + up[k]) + x[k * xs]) - o[(k - 1) * os - 2]; };
+  auto inner = [&](std::int32_t k) FRAME_ALWAYS_INLINE { up[k] = ((up[k - 1] + up[k]) + x[k * xs]) - o[(k - 1) * os - 2]; };
   // Steps 0 to S-1: columns 0 to t, column t on row 1.
   each(
-      [&](auto step) SUMMED_AREA_STEP {
+      [&](auto step) FRAME_ALWAYS_INLINE {
         constexpr std::int32_t t = step;
         if constexpr (t == 0) {
           up[0] = o[-ld] + x[0];
         } else {
           up[t] = up[t - 1] + x[t * xs];
-          each([&](auto kk) SUMMED_AREA_STEP { inner(t - 1 - kk); }, std::make_integer_sequence<std::int32_t, t - 1>{});
+          each([&](auto kk) FRAME_ALWAYS_INLINE { inner(t - 1 - kk); }, std::make_integer_sequence<std::int32_t, t - 1>{});
           up[0] = ((o[-ld] + up[0]) + x[0]) - o[-ld - 1];
         }
-        each([&](auto k) SUMMED_AREA_STEP { o[k * os] = up[k]; }, std::make_integer_sequence<std::int32_t, t + 1>{});
+        each([&](auto k) FRAME_ALWAYS_INLINE { o[k * os] = up[k]; }, std::make_integer_sequence<std::int32_t, t + 1>{});
         ++o;
         ++x;
       },
@@ -79,30 +80,28 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0) {
     // follows well: one column's next lines are asked for at every step.
     std::int32_t ahead = 0;
     for (; t < h; ++t, ++o, ++x) {
-#pragma GCC unroll 16
+      FRAME_UNROLL(16)
       for (std::int32_t k = S - 1; k >= 1; --k) inner(k);
       const double l = o[-ld];
       up[0] = ((l + up[0]) + x[0]) - upleft0;
       upleft0 = l;
-#pragma GCC unroll 16
+      FRAME_UNROLL(16)
       for (std::int32_t k = 0; k < S; ++k) o[k * os] = up[k];
       // Addresses as integers: near the plane's end they lie past it, which
       // a prefetch may touch but pointer arithmetic may not.
-      __builtin_prefetch(reinterpret_cast<const void*>(
+      FRAME_PREFETCH_READ(reinterpret_cast<const void*>(
           reinterpret_cast<std::uintptr_t>(x) + sizeof(double) * static_cast<std::uintptr_t>(ahead * xs + kPrefetch)));
-      __builtin_prefetch(reinterpret_cast<const void*>(
-                             reinterpret_cast<std::uintptr_t>(o) +
-                             sizeof(double) * static_cast<std::uintptr_t>(ahead * os + kPrefetch)),
-                         1);
+      FRAME_PREFETCH_WRITE(reinterpret_cast<const void*>(
+          reinterpret_cast<std::uintptr_t>(o) + sizeof(double) * static_cast<std::uintptr_t>(ahead * os + kPrefetch)));
       if (++ahead == S) ahead = 0;
     }
   }
   // Steps h to h+S-2: column j finished its last row at step h-1+j.
   each(
-      [&](auto jj) SUMMED_AREA_STEP {
+      [&](auto jj) FRAME_ALWAYS_INLINE {
         constexpr std::int32_t j = jj + 1;
-        each([&](auto kk) SUMMED_AREA_STEP { inner(S - 1 - kk); }, std::make_integer_sequence<std::int32_t, S - j>{});
-        each([&](auto kk) SUMMED_AREA_STEP { o[(j + kk) * os] = up[j + kk]; }, std::make_integer_sequence<std::int32_t, S - j>{});
+        each([&](auto kk) FRAME_ALWAYS_INLINE { inner(S - 1 - kk); }, std::make_integer_sequence<std::int32_t, S - j>{});
+        each([&](auto kk) FRAME_ALWAYS_INLINE { o[(j + kk) * os] = up[j + kk]; }, std::make_integer_sequence<std::int32_t, S - j>{});
         ++o;
         ++x;
       },

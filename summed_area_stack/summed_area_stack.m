@@ -1,4 +1,4 @@
-% SUMMED_AREA_STACK  Summed-area tables (integral images) of a stack of planes, for sums over any rectangle.
+% SUMMED_AREA_STACK  Summed-area tables (integral images) of a stack of planes.
 %
 %   S = SUMMED_AREA_STACK(X)
 %
@@ -16,7 +16,14 @@
 %   Every cell is rounded exactly as the plain recurrence computes it: running
 %   sums along the first row and down the first column, and
 %   ((left + upper) + X(r,c)) - upper-left everywhere else, so results are the
-%   same bits on every platform. The planes are shared out over four threads.
+%   same bits on every platform. NaN is the one exception: a cell that is
+%   NaN is NaN everywhere, but where NaNs of different sign or payload meet
+%   in one addition, which one the result carries depends on the order in
+%   which the compiler put the operands and on the processor, and may
+%   differ from the host's own arithmetic on the same values. Calls with
+%   2^21 cells or more to write and read (about 2*H*W*C) share the planes
+%   out over four threads; smaller ones run on the calling thread, with the
+%   same results.
 %
 %   Accuracy: on integer-valued X (double() of an integer image, say) every
 %   cell is exact, and the same as cumsum(cumsum(X,1),2), as long as the
@@ -31,22 +38,54 @@
 %   on that one the difference only drops to 2.5e-8, on 1080-by-1920 8-bit
 %   noise from 9.5e-8 to 9.3e-11 (examples/summed_area_accuracy.m).
 %
-%   X: double, real (of a complex X only the real part is read), two or three
+%   Box sums and variances: the four look-ups subtract table entries far
+%   larger than a small box's sum, so on fractional data a box of zeros does
+%   not sum to zero and a flat box's variance (Q - p^2/n)/(n - 1), from the
+%   tables of X and of CHANNEL_PRODUCTS(X), can come out below zero, where
+%   sqrt gives complex numbers. On im2double of octave-sombrero.png, 3,464
+%   of the 3,640 9-by-9 boxes of zeros in its planes sum to non-zero values
+%   (2,049 below zero, all within 1.7e-10 of zero), and 39,218 of its
+%   401,154 9-by-9 variances are below zero (down to -1.45e-11); centring
+%   the planes does not cure it (105,782, down to -2.9e-12). Clamp
+%   variances at zero before sqrt, sqrt(max(v, 0)), or use double() of the
+%   integer image, whose tables are exact: every box of zeros then sums to
+%   0 and no variance is below zero, as long as the sums of squares stay
+%   below 2^53 (examples/box_rounding.m).
+%
+%   X: double, real (of a complex X only the real part is read), two or more
 %   dimensions; an H-by-W-by-D3-by-D4... X is a stack of D3*D4*... planes and
-%   S has the size [H+1, W+1, D3, D4, ...]. Empty planes give all-zero tables.
+%   S has the size [H+1, W+1, D3, D4, ...]. Empty planes give all-zero tables,
+%   so an empty X may still ask for a large S: summed_area_stack(zeros(0, 0,
+%   1e9)) asks the host for 8 GB of zeros.
 %   An image read by imread (uint8 or uint16) is refused: convert it with
 %   double() (exact tables of its integer values) or im2double() (values
 %   from 0 to 1).
 %
-%   Errors: "sorry class not supported!" (any class but double; in Octave
-%   also sparse arrays), "Input is too large." ((H+1)*(W+1)*C above 2^31 - 1),
-%   "Exactly one input arguments required.", "Too many output arguments.".
+%   Errors: "sorry class not supported!" (any class but double, and sparse
+%   arrays, in either host), "Input is too large." ((H+1)*(W+1)*C above
+%   2^31 - 1, more than 64 dimensions, or any dimension of 2^31 or more,
+%   which only an empty X can have), "Exactly one input arguments
+%   required.", "Too many output arguments.".
 %
 %   Example:
 %     S = summed_area_stack([1 2 3; 4 5 6])   % [0 0 0 0; 0 1 3 6; 0 5 12 21]
 %     S(3,4) - S(1,4) - S(3,2) + S(1,2)       % 16, the sum of X(1:2, 2:3)
 %
 %   See also CHANNEL_PRODUCTS, SYMPACK, SYMUNPACK.
+
+function varargout = summed_area_stack(varargin)  %#ok<STOUT,INUSD>
+% Runs only where the compiled function is missing: a MEX file (in Octave
+% also an oct file) of the same name in this folder takes precedence.
+if exist('OCTAVE_VERSION', 'builtin')
+  wanted = sprintf('%s.oct or %s.mex', mfilename, mfilename);
+  remedy = 'install the mexplugins package (pkg install), or build it with mexplugins_build';
+else
+  wanted = [mfilename '.' mexext];
+  remedy = 'unzip the release archive for this platform here, or build it with mexplugins_build';
+end
+error('mexplugins:missingCompiled', '%s: the compiled function %s is missing from %s; %s.', ...
+      mfilename, wanted, fileparts(mfilename('fullpath')), remedy);
+end
 
 % Tests: "test summed_area_stack" in Octave runs them (MATLAB reads them as comments).
 

@@ -1,4 +1,4 @@
-% SYMPACK  Packed symmetric matrix: the upper triangle as a column, off-diagonal entries times 1.4142.
+% SYMPACK  Packed symmetric matrix: upper triangle, off-diagonal times 1.4142.
 %
 %   V = SYMPACK(A)
 %
@@ -28,7 +28,9 @@
 %   uint64 results of 2^64 and above give 0.
 %
 %   Shapes: a 0-by-0 A gives a 0-by-1 V. An M-by-N A with M < N gives
-%   N*(N+1)/2 entries: its leading M-by-M block packed, the rest zero.
+%   N*(N+1)/2 entries: its leading M-by-M block packed, the rest zero, so an
+%   empty A may still ask for a large V: sympack(zeros(0, 46340)) asks the
+%   host for 8.6 GB of zeros.
 %   Dimensions past the second count as further columns: an M-by-N-by-K A
 %   is read as one M-by-(N*K) matrix, so a stack of K N-by-N matrices is not
 %   packed page by page but gives its first page packed and zeros after it,
@@ -36,16 +38,32 @@
 %     for k = 1:K, V(:,k) = sympack(A(:,:,k)); end
 %
 %   Errors: "Input must not have more rows than columns." (M > N),
-%   "Input is too large." (N*(N+1) above 2^31 - 1), "sorry class not
-%   supported!" (int8, uint8, logical, char and non-numeric A; in Octave
-%   also sparse A), "Exactly one input arguments required.", "Too many
-%   output arguments.".
+%   "Input is too large." (N*(N+1) above 2^31 - 1; also M or N of 2^31 or
+%   more, which only an empty A can have, and which is checked first:
+%   sympack(zeros(2^31, 0)) gets this, not the error for M > N), "sorry
+%   class not supported!" (int8, uint8, logical, char, non-numeric and
+%   sparse A, in either host), "Exactly one input arguments required.",
+%   "Too many output arguments.".
 %
 %   Example:
 %     v = sympack([4 2 1; 2 5 3; 1 3 6])   % [4; 2.8284; 1.4142; 5; 4.2426; 6]
 %     A = symunpack(v, 3)                  % symmetric again, off-diagonal still weighted
 %
 %   See also SYMUNPACK, CHANNEL_PRODUCTS, SUMMED_AREA_STACK.
+
+function varargout = sympack(varargin)  %#ok<STOUT,INUSD>
+% Runs only where the compiled function is missing: a MEX file (in Octave
+% also an oct file) of the same name in this folder takes precedence.
+if exist('OCTAVE_VERSION', 'builtin')
+  wanted = sprintf('%s.oct or %s.mex', mfilename, mfilename);
+  remedy = 'install the mexplugins package (pkg install), or build it with mexplugins_build';
+else
+  wanted = [mfilename '.' mexext];
+  remedy = 'unzip the release archive for this platform here, or build it with mexplugins_build';
+end
+error('mexplugins:missingCompiled', '%s: the compiled function %s is missing from %s; %s.', ...
+      mfilename, wanted, fileparts(mfilename('fullpath')), remedy);
+end
 
 % Tests: "test sympack" in Octave runs them (MATLAB reads them as comments).
 
@@ -184,3 +202,4 @@
 %!error <^sympack: Input must not have more rows than columns\.$> sympack (zeros (3, 2))
 %!error <^sympack: Input is too large\.$> sympack (zeros (1, 50000))
 %!error <^sympack: Input is too large\.$> sympack (zeros (0, 2^31))
+%!error <^sympack: Input is too large\.$> sympack (zeros (2^31, 0))

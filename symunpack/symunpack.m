@@ -1,4 +1,4 @@
-% SYMUNPACK  Unpack a packed symmetric matrix: the full matrix from its packed upper triangle.
+% SYMUNPACK  Unpack a packed symmetric matrix: the full matrix, no rescaling.
 %
 %   A = SYMUNPACK(V, N)
 %
@@ -14,32 +14,60 @@
 %
 %   V: double, single, int16, uint16, int32, uint32, int64 or uint64, real
 %   (of a complex V only the real part is read). A has V's class.
-%   N: a scalar of any numeric class; a floating N is truncated toward zero
-%   (2.9 gives 2), a 64-bit integer N gives its low 32 bits as a signed
-%   number.
+%   N: numeric, of any class; only its first element is read, so
+%   symunpack(V, [3 4]), symunpack(V, [3; 4]) and symunpack(V, 3*ones(3))
+%   give 3-by-3 matrices and symunpack(V, [-1 3]) gives "Order must not be
+%   negative.". A floating N is truncated toward zero (2.9 gives 2); NaN, and
+%   values of 2^31 or more (1e10, 2^31, Inf) as well as those below 0, are
+%   taken for negative. An integer N of 32 or 64 bits gives its low 32 bits
+%   as a signed number: int64(2^32 + 3) is read as 3, uint32(2^31) and
+%   intmax('uint64') as negative.
 %
-%   When V is a row or a column whose length differs from N*(N+1)/2, the line
-%   " Error ALL Dimension should be used for symunpack ! " is printed once;
-%   this is only a warning and A is returned. It is printed text, not a
-%   host warning: warning('off', ...) does not silence it and lastwarn does
-%   not report it. Pass exactly the elements used,
+%   When one of V's first two dimensions is 1 and the other is not
+%   N*(N+1)/2, the line
+%     " Error ALL Dimension should be used for symunpack ! "
+%   is printed once; this is only a warning and A is returned. Only those
+%   two dimensions are looked at: reshape(1:6, 1, 1, 6) with N = 3 warns
+%   though it holds exactly the 6 elements used, and so does a pixel's pair
+%   products P(i,j,:) from CHANNEL_PRODUCTS unless squeezed,
+%   symunpack(squeeze(P(i,j,:)), C). It is printed text, not a host
+%   warning: warning('off', ...) does not silence it and lastwarn does not
+%   report it. Pass exactly the elements used,
 %   symunpack(V(1:N*(N+1)/2), N), to avoid it (in Octave, evalc also
 %   captures it).
 %
 %   Errors: "Packed vector is too short for the order." (fewer than
-%   N*(N+1)/2 elements), "Order must not be negative." (N below 0 after
-%   truncation, NaN or infinite), "Order must be a numeric scalar." (N empty
-%   or not numeric), "Input is too large." (N^2 above 2^31 - 1), "sorry class
-%   not supported!" (int8, uint8, logical, char and non-numeric V; in Octave
-%   also sparse V), "Exactly two input arguments required.", "Too many
-%   output arguments." (more than two requested; a second output is
-%   accepted but never set).
+%   N*(N+1)/2 elements), "Order must not be negative." (N read as negative,
+%   as above), "Order must be a numeric scalar." (N empty, not numeric or
+%   sparse), "Input is too large." (N^2 above 2^31 - 1; also, after the
+%   checks of N, a dimension of V of 2^31 or more, which only an empty V can
+%   have: symunpack(zeros(2^31, 0), 0) gets this), "sorry class not
+%   supported!" (int8, uint8, logical, char, non-numeric and sparse V, in
+%   either host), "Exactly two input arguments required.", "Too many output
+%   arguments." (more than two requested). A second output may be requested
+%   but is never set: [A, ~] = SYMUNPACK(V, N) works, while [A, B] =
+%   SYMUNPACK(V, N) fails in Octave with "element number 2 undefined in
+%   return list".
 %
 %   Example:
 %     A = symunpack([1; 2; 3; 4; 5; 6], 3)   % [1 2 3; 2 4 5; 3 5 6]
 %     B = symunpack(sympack(A), 3)           % diagonal as A's, off-diagonal times 1.4142
 %
 %   See also SYMPACK, CHANNEL_PRODUCTS, SUMMED_AREA_STACK.
+
+function varargout = symunpack(varargin)  %#ok<STOUT,INUSD>
+% Runs only where the compiled function is missing: a MEX file (in Octave
+% also an oct file) of the same name in this folder takes precedence.
+if exist('OCTAVE_VERSION', 'builtin')
+  wanted = sprintf('%s.oct or %s.mex', mfilename, mfilename);
+  remedy = 'install the mexplugins package (pkg install), or build it with mexplugins_build';
+else
+  wanted = [mfilename '.' mexext];
+  remedy = 'unzip the release archive for this platform here, or build it with mexplugins_build';
+end
+error('mexplugins:missingCompiled', '%s: the compiled function %s is missing from %s; %s.', ...
+      mfilename, wanted, fileparts(mfilename('fullpath')), remedy);
+end
 
 % Tests: "test symunpack" in Octave runs them (MATLAB reads them as comments).
 
@@ -119,6 +147,18 @@
 %! assert (printed, warning_line);
 %! assert (A, [1 2; 2 3]);
 
+%!test  # only the order's first element is read
+%! for n = {[3 4], [3; 4], 3 * ones(3), int64(2^32 + 3)}
+%!   assert (symunpack ((1:6)', n{1}), [1 2 3; 2 4 5; 3 5 6]);
+%! end
+
+%!test  # the length warning looks at the first two dimensions only
+%! P = reshape (1:6, 1, 1, 6);
+%! printed = evalc ("A = symunpack (P, 3);");
+%! assert (printed, warning_line);
+%! assert (A, [1 2 3; 2 4 5; 3 5 6]);
+%! assert (evalc ("symunpack (squeeze (P), 3);"), "");
+
 %!test  # the length warning is printed text, which warning ("off") leaves alone
 %! state = warning ();
 %! lastwarn ("");
@@ -194,5 +234,12 @@
 %!error <^symunpack: Order must not be negative\.$> symunpack ([1 2 3], Inf)
 %!error <^symunpack: Order must not be negative\.$> symunpack ([1 2 3], uint32 (2^31))
 %!error <^symunpack: Input is too large\.$> symunpack ([1 2 3], 46341)
+%!error <^symunpack: Input is too large\.$> symunpack (zeros (2^31, 0), 0)
+%!error <^symunpack: Input is too large\.$> symunpack (zeros (2^31, 0), 1)
+%!error <^symunpack: Input is too large\.$> symunpack (zeros (0, 2^31), 1)
+%!error <^symunpack: Order must be a numeric scalar\.$> symunpack (zeros (0, 2^31), [])
+%!error <^symunpack: Order must not be negative\.$> symunpack ([1 2 3], [-1 3])
+%!error <^symunpack: Order must not be negative\.$> symunpack ([1 2 3], 2^31)
+%!error <^symunpack: Order must not be negative\.$> symunpack ([1 2 3], intmax ("uint64"))
 %!error <^symunpack: Packed vector is too short for the order\.$> symunpack ([1 2], 2)
 %!error <^symunpack: Packed vector is too short for the order\.$> symunpack (zeros (0, 1), 1)

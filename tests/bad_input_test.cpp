@@ -2,8 +2,8 @@
 // the README's table of bad inputs: each row checks the exact message through
 // the stand-in host and that no output was created before it. A few rows
 // are the served inputs right beside a refusal (the classes each plug-in
-// takes, the largest sizes that still fit). Rows of a plug-in that is not
-// built here are skipped.
+// takes, the largest sizes that still fit). Every plug-in plugins.txt lists
+// must have rows here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/messages.hpp"
+#include "tests/plugin_list.hpp"
 #include "tests/support.hpp"
 
 namespace {
@@ -229,7 +230,7 @@ class BadInput : public ::testing::TestWithParam<Row> {};
 
 TEST_P(BadInput, EndsAsDocumented) {
   const Row& row = GetParam();
-  if (!std::filesystem::exists(plugin_path(row.plugin))) GTEST_SKIP() << row.plugin << " is not built";
+  ASSERT_TRUE(std::filesystem::exists(plugin_path(row.plugin))) << plugin_path(row.plugin) << " is not built";
   const Inputs in = row.inputs();
   const std::vector<const mxArray_tag*> raw = pointers(in);
   for (int nlhs : row.nlhs) {
@@ -259,5 +260,9 @@ std::string row_name(const ::testing::TestParamInfo<Row>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(rows()), row_name);
+
+TEST(BadInputTable, HasRowsForEveryListedPlugin) {
+  expect_rows_for_every_plugin(rows(), [](const Row& r) { return r.plugin; }, "tests/bad_input_test.cpp");
+}
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/exit_cases.hpp"
+#include "tests/plugin_list.hpp"
 #include "tests/support.hpp"
 
 namespace {
@@ -55,7 +56,7 @@ class HostExits : public ::testing::TestWithParam<Exit> {
 
 TEST_P(HostExits, ReachTheUserUnchangedAndLeaveTheHeapFlat) {
   const Case& c = GetParam().c;
-  if (!std::filesystem::exists(plugin_path(c.plugin))) GTEST_SKIP() << c.plugin << " is not built";
+  ASSERT_TRUE(std::filesystem::exists(plugin_path(c.plugin))) << plugin_path(c.plugin) << " is not built";
   const std::vector<standin::Array> in = make_inputs(c);
   const std::vector<const mxArray_tag*> raw = pointers(in);
   const standin::Plugin& p = plugin(c.plugin);
@@ -78,5 +79,9 @@ std::string exit_name(const ::testing::TestParamInfo<Exit>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostExits, ::testing::ValuesIn(exits()), exit_name);
+
+TEST(HostExitTable, HasCasesForEveryListedPlugin) {
+  expect_rows_for_every_plugin(exit_cases::cases(), [](const Case& c) { return c.plugin; }, "tests/exit_cases.hpp");
+}
 
 }  // namespace

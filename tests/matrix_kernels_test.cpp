@@ -10,16 +10,12 @@
 #include "sympack/pack_symmetric.hpp"
 #include "symunpack/unpack_symmetric.hpp"
 #include "tests/support.hpp"
+#include "tests/symmetric_reference.hpp"
 
 namespace {
 
 using testing_support::random_elements;
 using testing_support::same_bits;
-
-// Position of (i, j), i <= j, in the packed upper triangle of order n.
-std::int64_t packed_position(std::int64_t i, std::int64_t j, std::int64_t n) {
-  return i * n - i * (i - 1) / 2 + (j - i);
-}
 
 template <class T>
 class MatrixKernels : public ::testing::Test {};
@@ -41,13 +37,7 @@ TYPED_TEST(MatrixKernels, PackMatchesTheTriangleByPosition) {
   for (std::int32_t m : {1, 2, 3, 7, 16}) {
     SCOPED_TRACE(m);
     const std::vector<T> in = random_elements<T>(static_cast<std::size_t>(m) * m, 11 + m);
-    std::vector<T> expected(static_cast<std::size_t>(m) * (m + 1) / 2);
-    for (std::int32_t i = 0; i < m; ++i)
-      for (std::int32_t j = i; j < m; ++j) {
-        const T a = in[i + static_cast<std::size_t>(j) * m];
-        expected[packed_position(i, j, m)] =
-            i == j ? a : frame::element_from_double<T>(static_cast<double>(a) * 1.4142);
-      }
+    const std::vector<T> expected = testing_support::packed_reference(in.data(), m);
     // One slot past the end shows a write beyond the triangle.
     std::vector<T> out(expected.size() + 1, T(7));
     sympack::pack_symmetric(in.data(), m, out.data());
@@ -62,11 +52,7 @@ TYPED_TEST(MatrixKernels, UnpackMirrorsEachPackedValue) {
   for (std::int32_t n : {0, 1, 2, 3, 9}) {
     SCOPED_TRACE(n);
     const std::vector<T> packed = random_elements<T>(static_cast<std::size_t>(n) * (n + 1) / 2, 5 + n);
-    std::vector<T> expected(static_cast<std::size_t>(n) * n);
-    for (std::int32_t r = 0; r < n; ++r)
-      for (std::int32_t c = 0; c < n; ++c)
-        expected[r + static_cast<std::size_t>(c) * n] =
-            packed[packed_position(std::min(r, c), std::max(r, c), n)];
+    const std::vector<T> expected = testing_support::unpacked_reference(packed.data(), n);
     std::vector<T> out(expected.size());
     EXPECT_EQ(symunpack::unpack_symmetric(packed.data(), n, out.data()), n * (n + 1) / 2);
     EXPECT_TRUE(same_bits(out, expected));

@@ -17,6 +17,7 @@
 #include "tests/exit_cases.hpp"
 #include "tests/heap.hpp"
 #include "tests/msvc_client.hpp"
+#include "tests/plugin_list.hpp"
 
 namespace exit_cases {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.plugin << ", " << c.kind; }
@@ -61,7 +62,7 @@ TEST(MsvcHost, CarriesValidCalls) {
   for (const Valid& v : calls) {
     SCOPED_TRACE(v.plugin);
     const Entry entry = plugin(v.plugin);
-    if (entry == nullptr) continue;
+    ASSERT_NE(entry, nullptr) << v.plugin << " is not built";
     const Outcome o = run(entry, 1, make_inputs(v.inputs));
     EXPECT_EQ(o.message, "");
     EXPECT_EQ(o.dims, v.dims);
@@ -78,7 +79,7 @@ class MsvcHostExits : public ::testing::TestWithParam<Case> {
 TEST_P(MsvcHostExits, ReachTheUserUnchangedAndLeaveTheHeapFlat) {
   const Case& c = GetParam();
   const Entry entry = plugin(c.plugin);
-  if (entry == nullptr) GTEST_SKIP() << c.plugin << " is not built";
+  ASSERT_NE(entry, nullptr) << c.plugin << " is not built";
   const std::vector<Owned> in = make_inputs(c.inputs);
   host().set_memory_limit(c.host_memory);
 

@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     const std::string name = argv[p];
     const auto inputs = inputs_by_plugin().find(name);
     if (inputs == inputs_by_plugin().end()) {
-      std::fprintf(stderr, "plugin_dump: no fixed inputs for %s\n", name.c_str());
+      std::fprintf(stderr, "plugin_dump: no fixed inputs for %s: add them to tests/plugin_dump.cpp\n", name.c_str());
       status = 1;
       continue;
     }

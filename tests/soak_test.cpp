@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 #include "tests/heap.hpp"
+#include "tests/plugin_list.hpp"
 #include "tests/support.hpp"
 
 namespace {
@@ -126,10 +127,14 @@ std::size_t settled_thread_count(std::size_t expected) {
   return n;
 }
 
+TEST(Soak, HasCallsOfEveryListedPlugin) {
+  expect_rows_for_every_plugin(mixed_calls(), [](const Call& c) { return c.plugin; }, "tests/soak_test.cpp");
+}
+
 TEST(Soak, ThousandsOfMixedCallsLeaveNothingBehindAndRepeatTheirBits) {
-  std::vector<Call> calls;
-  for (Call& c : mixed_calls())
-    if (std::filesystem::exists(plugin_path(c.plugin))) calls.push_back(std::move(c));
+  const std::vector<Call> calls = mixed_calls();
+  for (const std::string& p : listed_plugins())
+    ASSERT_TRUE(std::filesystem::exists(plugin_path(p))) << plugin_path(p) << " is not built";
 
   std::vector<Outcome> first;
   for (const Call& c : calls) first.push_back(run(c));

@@ -5,11 +5,11 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "frame/fanout.hpp"
+#include "tests/plugin_list.hpp"
 #include "tests/support.hpp"
 
 namespace {
@@ -70,13 +70,6 @@ TEST(ThreadHandles, RunSharesClosesEveryThreadItStarts) {
 TEST(ThreadHandles, RefusedStartsLeaveNoHandlesEither) {
   RefusedStarts refused([](std::int32_t id) { return id % 2 == 0; });
   EXPECT_LT(growth_over_calls([] { frame::run_shares(idle, NoJob{}, frame::kInlineCells); }), kSlack);
-}
-
-std::vector<std::string> threaded_plugins() {
-  std::istringstream names(MEXPLUGINS_THREADED_PLUGINS);
-  std::vector<std::string> out;
-  for (std::string n; names >> n;) out.push_back(n);
-  return out;
 }
 
 class ThreadedPluginHandles : public ::testing::TestWithParam<std::string> {};

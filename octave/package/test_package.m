@@ -1,32 +1,86 @@
-function test_package (archive, name, functions)
+function test_package (archive, name, functions, layout)
   % Installs the package archive into a fresh prefix (never the user's or
   % the system's package lists), loads it and calls each function in
   % `functions` (comma-separated) from the installed files; checks what
-  % pkg describe lists, that pkg test and test <function> run the shipped
-  % tests and pass, and that lookfor finds each function by what it does.
+  % pkg describe lists, what help <package> (Contents.m) and news <package>
+  % show, that pkg test and test <function> run the shipped tests and pass,
+  % and that lookfor finds each function by what it does.
+  % LAYOUT is where pkg puts the package:
+  %   "user"  a per-user install, as a user without privileges gets it:
+  %           pkg install -local, the default when not root, under a fresh
+  %           HOME; the functions' folder then has its own doc-cache, which
+  %           keeps only each function's first sentence for lookfor;
+  %   "split" separate prefixes for the shared and the compiled files, the
+  %           layout of a global install, with no doc-cache beside the
+  %           functions.
   root = tempname ();
   mkdir (root);
   here = pwd ();
+  home = getenv ("HOME");
   unwind_protect
     cd (root);  % the build folder, on the path as the current one, holds other builds
-    pkg ("prefix", fullfile (root, "share"), fullfile (root, "lib"));
-    pkg ("local_list", fullfile (root, "octave_packages"));
-    pkg ("global_list", fullfile (root, "global_packages"));
-    pkg ("install", "-local", "-nodeps", archive);
     names = strsplit (functions, ",");
+    switch (layout)
+      case "user"
+        install_per_user (archive, root);
+      case "split"
+        pkg ("prefix", fullfile (root, "share"), fullfile (root, "lib"));
+        pkg ("local_list", fullfile (root, "octave_packages"));
+        pkg ("global_list", fullfile (root, "global_packages"));
+        install_quietly ("-local", "-nodeps", archive);
+      otherwise
+        error ("test_package: no layout '%s': \"user\" or \"split\"", layout);
+    end
     check_description (name, names);
     pkg ("load", name);
     for k = 1:numel (names)
       check_installed (names{k}, root);
     end
-    check_package_tests (name);
+    check_doc_cache (names{1}, layout);
+    examples = check_contents (name, names);
+    check_news (name);
+    check_package_tests (name, numel (names), examples + 1);
     check_lookfor (names);
-    printf ("%d functions: all checks passed\n", numel (names));
+    printf ("%d functions, %s layout: all checks passed\n", numel (names), layout);
   unwind_protect_cleanup
     cd (here);
+    setenv ("HOME", home);
     confirm_recursive_rmdir (false, "local");
     rmdir (root, "s");
   end_unwind_protect
+end
+
+function install_per_user (archive, root)
+  % Every per-user default follows HOME; the system's package list is kept
+  % out, so that no installed package answers for this one.
+  setenv ("HOME", root);
+  unsetenv ("XDG_DATA_HOME");
+  unsetenv ("XDG_CONFIG_HOME");
+  if (! strncmp (pkg ("local_list"), root, numel (root)))
+    error ("test_package: pkg was used before in this process: its package list %s is not under %s",
+           pkg ("local_list"), root);
+  end
+  pkg ("global_list", fullfile (root, "global_packages"));
+  install_quietly ("-local", archive);
+end
+
+function install_quietly (varargin)
+  % pkg install, which must warn of nothing (the doc-cache of a folder
+  % whose files Octave finds no help text in, say).
+  text = evalc ("pkg ('install', varargin{:})");
+  printf ("%s", text);
+  if (! isempty (strfind (text, "warning: ")))
+    error ("test_package: pkg install warned:\n%s", text);
+  end
+end
+
+function check_doc_cache (fname, layout)
+  % lookfor reads a folder's doc-cache where there is one, the files where not.
+  has_cache = exist (fullfile (fileparts (which (fname)), "doc-cache"), "file") == 2;
+  if (has_cache != strcmp (layout, "user"))
+    error ("test_package: %s layout, yet the functions' folder %s a doc-cache", layout,
+           {"lacks", "has"}{has_cache + 1});
+  end
 end
 
 function check_installed (fname, root)
@@ -60,17 +114,63 @@ function check_description (name, names)
   if (isempty (strfind (text, "octave >= ")))
     error ("test_package: pkg describe -verbose shows no dependence on an Octave version");
   end
+  description = regexp (text, "^Short description:\n\t([^\n]*)$", "tokens", "once", "lineanchors");
+  if (isempty (description) || ! isempty (strfind (description{1}, "  ")))
+    error ("test_package: pkg describe shows no description, or one with doubled spaces:\n%s", text);
+  end
 end
 
-function check_package_tests (name)
-  % pkg test does not fail on failures: its summary has to be read.
+function examples = check_contents (name, names)
+  % help <package> shows its Contents.m: the version, every function of
+  % `names`, and the examples, each of which is in examples/ of
+  % the package's folder with no other beside it. Returns their number.
+  info = pkg ("list", name);
+  info = info{1};
+  text = evalc (sprintf ("help %s", name));
+  if (isempty (strfind (text, sprintf ("Version %s ", info.version))))
+    error ("test_package: help %s does not show the version %s:\n%s", name, info.version, text);
+  end
+  for k = 1:numel (names)
+    if (isempty (regexp (text, ["^\\s+" names{k} "\\s+- \\S"], "lineanchors", "once")))
+      error ("test_package: help %s does not list %s:\n%s", name, names{k}, text);
+    end
+  end
+  listed = regexp (text, "^\\s*((?:\\w+\\.m, )*\\w+\\.m)$", "tokens", "once", "lineanchors");
+  if (isempty (listed))
+    error ("test_package: help %s lists no examples:\n%s", name, text);
+  end
+  listed = sort (strtrim (strsplit (listed{1}, ",")));
+  shipped = dir (fullfile (info.dir, "examples", "*.m"));
+  if (! isequal (listed, sort ({shipped.name})))
+    error ("test_package: help %s lists the examples %s; examples/ of %s holds %s", name,
+           strjoin (listed, ", "), info.dir, strjoin ({shipped.name}, ", "));
+  end
+  examples = numel (listed);
+  printf ("help %s: version %s, %d functions, %d examples, all shipped\n", name, info.version,
+          numel (names), examples);
+end
+
+function check_news (name)
+  info = pkg ("list", name);
+  text = evalc (sprintf ("news %s", name));
+  if (isempty (strfind (text, sprintf ("%s %s", name, info{1}.version))))
+    error ("test_package: news %s does not tell of version %s:\n%s", name, info{1}.version, text);
+  end
+end
+
+function check_package_tests (name, functions, others)
+  % pkg test does not fail on failures: its summary has to be read. Every
+  % function's file has tests; the package's other .m files (Contents.m,
+  % the examples) have none.
   text = evalc (sprintf ("pkg test %s", name));
   passed = regexp (text, "PASS\\s+(\\d+)", "tokens", "once");
   failed = regexp (text, "FAIL\\s+(\\d+)", "tokens", "once");
-  untested = regexp (text, "(\\d+) \\(of \\d+\\) \\.m files have no tests", "tokens", "once");
+  untested = regexp (text, "(\\d+) \\(of (\\d+)\\) \\.m files have no tests", "tokens", "once");
   if (isempty (passed) || isempty (failed) || str2double (passed{1}) == 0
-      || str2double (failed{1}) != 0 || isempty (untested) || ! strcmp (untested{1}, "0"))
-    error ("test_package: pkg test %s did not run every function's tests and pass them all:\n%s", name, text);
+      || str2double (failed{1}) != 0 || isempty (untested) || str2double (untested{1}) != others
+      || str2double (untested{2}) != others + functions)
+    error (["test_package: pkg test %s did not run the tests of every function's file (%d) and pass " ...
+            "them all, or found tests elsewhere (%d other .m files):\n%s"], name, functions, others, text);
   end
   printf ("pkg test %s: %s passed, 0 failed\n", name, passed{1});
 end
@@ -110,6 +210,6 @@ function [call, expected] = known_call (fname)
       call = @() channel_products (reshape ([2 3 5], 1, 1, 3));
       expected = reshape ([4 6 10 9 15 25], 1, 1, 6);
     otherwise
-      error ("test_package: no known call for %s", fname);
+      error ("test_package: no known call for %s: add one to octave/package/test_package.m", fname);
   end
 end

@@ -2,7 +2,7 @@
 # flavour on the path, each in a process of its own, then compares them.
 # The processes' address space is capped, so that the table's largest
 # outputs are refused by the allocator, not by the machine.
-#   cmake -DOCTAVE=... -DTESTS=... -DMEX_DIR=... -DOCT_DIR=... -DWORK=... -P compare_flavours.cmake
+#   cmake -DOCTAVE=... -DTESTS=... -DPLUGINS=a,b,... -DMEX_DIR=... -DOCT_DIR=... -DWORK=... -P compare_flavours.cmake
 file(MAKE_DIRECTORY ${WORK})
 foreach(flavour mex oct)
   if(flavour STREQUAL "mex")
@@ -11,8 +11,8 @@ foreach(flavour mex oct)
     set(dir ${OCT_DIR})
   endif()
   execute_process(
-    COMMAND sh -c "ulimit -v 4000000 && exec \"$0\" --no-history --no-init-file --path \"$1\" --path \"$2\" --eval \"flavour_outcomes('$3')\""
-            ${OCTAVE} ${TESTS} ${dir} ${WORK}/${flavour}.bin
+    COMMAND sh -c "ulimit -v 4000000 && exec \"$0\" --no-history --no-init-file --path \"$1\" --path \"$2\" --eval \"flavour_outcomes('$3', '$4')\""
+            ${OCTAVE} ${TESTS} ${dir} ${WORK}/${flavour}.bin ${PLUGINS}
     RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "the ${flavour} flavour's table of calls failed: ${status}")

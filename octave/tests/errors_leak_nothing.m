@@ -1,13 +1,16 @@
-function errors_leak_nothing ()
+function errors_leak_nothing (plugins)
   % Calls that end in an error, thousands of times over: count errors,
   % refusals the plug-ins decide and refused allocations (the caller caps the
   % process's address space). Octave's resident memory must stay flat: every
   % exit frees what the call made. (evalc itself grows Octave's memory, so
-  % the printed warning is not among them.)
+  % the printed warning is not among them.) PLUGINS, the build's plug-ins
+  % (comma-separated), must each have calls here, and there must be no others.
   calls = {@() sympack (), @() sympack ({1}), @() symunpack ([1 2 3], -1), ...
            @() channel_products (ones (2, 2, 2), 1), @() summed_area_stack (true (2)), ...
            @() sympack (zeros (0, 46340)), @() summed_area_stack (zeros (0, 40000, 20000)), ...
            @() channel_products (zeros (1, 1100, 1000))};
+  names = regexp (cellfun (@func2str, calls, "UniformOutput", false), "^@\\(\\) *([a-z][a-z0-9_]*)", "tokens", "once");
+  expect_table_covers (unique ([names{:}]), plugins, "octave/tests/errors_leak_nothing.m");
   refused = 0;
   for round = 1:2
     if (round == 2)

@@ -1,10 +1,20 @@
-function flavour_outcomes (outfile)
+function flavour_outcomes (outfile, plugins)
   % Runs one table of calls of the plug-ins on the path and saves, for each,
   % what a user meets: the result's class, size and bytes, or the error's
   % message and identifier, and any printed text. Run once per flavour, each
   % in its own process; compare_flavours.m compares the two files. The
   % inputs are made from fixed seeds, so both processes see the same ones.
+  % PLUGINS, the build's plug-ins (comma-separated), must each have calls
+  % in the table, and the table no others.
   calls = table_of_calls ();
+  names = called (calls);
+  if (nargin > 1)
+    expect_table_covers (names, plugins, "octave/tests/flavour_outcomes.m");
+  end
+  % What help shows of each function.
+  for k = 1:numel (names)
+    calls{end+1, 1} = sprintf ("out = get_help_text ('%s');", names{k});
+  end
   outcomes = struct ("call", calls, "class", "", "size", [], "bytes", uint8 ([]), ...
                      "message", "", "identifier", "", "printed", "");
   for k = 1:numel (calls)
@@ -136,9 +146,10 @@ function calls = table_of_calls ()
     "out = sympack (zeros (0, 46340));"
     "out = summed_area_stack (zeros (0, 40000, 20000));"
     "out = channel_products (zeros (1, 1100, 1000));"}];
-  % What help shows of each function.
-  names = {"sympack", "symunpack", "summed_area_stack", "channel_products"};
-  for k = 1:numel (names)
-    calls{end+1, 1} = sprintf ("out = get_help_text ('%s');", names{k});
-  end
+end
+
+function names = called (calls)
+  % The plug-in each call is of: the function its result is assigned from.
+  names = regexp (calls, "= *([a-z][a-z0-9_]*) \\(", "tokens", "once");
+  names = unique ([names{:}]);
 end

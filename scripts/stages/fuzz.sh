@@ -14,17 +14,40 @@ cmake -S . -B build-fuzz -DMEXPLUGINS_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInf
       -DMEXPLUGINS_FUZZ=ON -DMEXPLUGINS_TESTS=OFF
 cmake --build build-fuzz -j "$jobs"
 
+# Shows why a harness's run in log $2 failed, then fails.
+failed() {
+  grep -E "ERROR|SUMMARY|^$1:|^call:|^  class" "$2" || true
+  tail -n 40 "$2"
+  exit 1
+}
+
 mkdir -p build-fuzz/crashes
 for harness in build-fuzz/fuzz/fuzz_*; do
   [ -x "$harness" ] || continue
   name=${harness##*/fuzz_}
-  # New inputs go to the build folder; the seeds in the repository stay as they are.
+  # New inputs go to the build folder; the seeds in the repository stay as
+  # they are. Seeds named threads_* reach the four-thread path, at a second
+  # or more a run in this build: they run once here, and mutating them would
+  # take up most of the timed run, so it starts from the others.
   mkdir -p "build-fuzz/corpus/$name"
-  set -- "build-fuzz/corpus/$name"
-  [ -d "fuzz/corpus/$name" ] && set -- "$@" "fuzz/corpus/$name"
+  rm -rf "build-fuzz/seeds/$name"
+  mkdir -p "build-fuzz/seeds/$name"
+  set --
+  for seed in fuzz/corpus/"$name"/*; do
+    [ -f "$seed" ] || continue
+    case ${seed##*/} in
+      threads_*) set -- "$@" "$seed" ;;
+      *) cp "$seed" "build-fuzz/seeds/$name/" ;;
+    esac
+  done
+  if [ $# -gt 0 ]; then
+    echo "--- $name: the seeds that reach four threads"
+    "$harness" -timeout=30 -rss_limit_mb=2048 -artifact_prefix="build-fuzz/crashes/$name-" "$@" \
+               2>"build-fuzz/$name-threads.log" || failed "$name" "build-fuzz/$name-threads.log"
+  fi
   echo "--- $name: ${seconds}s"
   "$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-             -artifact_prefix="build-fuzz/crashes/$name-" "$@" 2>"build-fuzz/$name.log" ||
-    { grep -E "ERROR|SUMMARY|^$name:|^call:|^  class" "build-fuzz/$name.log"; tail -n 40 "build-fuzz/$name.log"; exit 1; }
+             -artifact_prefix="build-fuzz/crashes/$name-" "build-fuzz/corpus/$name" "build-fuzz/seeds/$name" \
+             2>"build-fuzz/$name.log" || failed "$name" "build-fuzz/$name.log"
   grep -E '^stat::(number_of_executed_units|new_units_added)' "build-fuzz/$name.log"
 done

@@ -18,7 +18,7 @@ scripts/setup.sh base octave oldhost
 if [ ! -f build-octave/CMakeCache.txt ]; then
   cmake -S . -B build-octave -DMEXPLUGINS_WERROR=ON -DMEXPLUGINS_OCTAVE=ON -DMEXPLUGINS_TESTS=OFF
 fi
-cmake --build build-octave --target octave_package
+cmake --build build-octave --target mexplugins_octave_package
 version=$(sed -n 's/^project(mexplugins VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 package=mexplugins-$version.tar.gz
 dir=$PWD/build-octave-versions
@@ -29,11 +29,14 @@ dev_package() {
   case "$1" in buster | bullseye) echo liboctave-dev ;; *) echo octave-dev ;; esac
 }
 
+# The demo draws its picture with gnuplot, in Octave's own fonts.
+demo_packages=gnuplot-nox,fonts-freefont-otf
+
 # The roots that are missing, side by side: each takes minutes, mostly
 # waiting for the mirror.
 pids=""
 for codename; do
-  (scripts/debian_root.sh "$dir/$codename" "$codename" "octave,$(dev_package "$codename"),make,g++" \
+  (scripts/debian_root.sh "$dir/$codename" "$codename" "octave,$(dev_package "$codename"),make,g++,$demo_packages" \
      > "$dir/$codename.debootstrap.log" 2>&1 ||
    { tail -n 20 "$dir/$codename.debootstrap.log"; echo "octave_versions: $codename: no root" >&2; exit 1; }) &
   pids="$pids $!"
@@ -53,14 +56,17 @@ for codename; do
     mount -t proc proc "$root/proc"
     mounted=$root
   fi
+  # Roots made before the demo drew its picture lack its packages. A
+  # mirror's copy of unstable may carry a Release file past its date.
+  chroot "$root" /bin/sh -c "dpkg -s $(echo $demo_packages | tr , ' ') > /dev/null 2>&1 ||
+    { apt-get -o Acquire::Check-Valid-Until=false update -q && apt-get install -y -q --no-install-recommends $(echo $demo_packages | tr , ' '); }"
   # The package and the demo, read-only for the user; the user's home is
   # new each run, so every run installs into an empty package list.
   rm -rf "$root/mexplugins-test"
   mkdir -p "$root/mexplugins-test"
   cp "build-octave/$package" octave/tests/run_demo.m examples/region_covariance.m "$root/mexplugins-test/"
   mkdir "$root/mexplugins-test/src"
-  git ls-files -z mexplugins_build.m frame octave/tools octave/tests sympack symunpack summed_area_stack \
-      channel_products | tar --null -T - -cf - | tar -C "$root/mexplugins-test/src" -xf -
+  git ls-files -z | tar --null -T - -cf - | tar -C "$root/mexplugins-test/src" -xf -
   chroot "$root" /bin/sh -c 'id -u tester > /dev/null 2>&1 || useradd --shell /bin/sh tester
     rm -rf /home/tester && mkdir -p /home/tester && chown tester:tester /home/tester'
 

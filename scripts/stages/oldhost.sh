@@ -32,7 +32,8 @@ sed -i 's/^cmake_minimum_required(VERSION [0-9.]*)/cmake_minimum_required(VERSIO
 cp build/*.mexa64 build/*.m "$root/plugins/"
 
 # The build's own test abi would check the plug-ins built in the root; the
-# check runs on the ones under test instead, with Debian 11's tools.
+# check runs on the ones under test instead, with Debian 11's tools. The
+# tests that build trees of their own are the linux stage's.
 env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root JOBS="$jobs" chroot "$root" /bin/sh -c '
   set -eu
   echo "oldhost: $(. /etc/os-release && echo "$PRETTY_NAME"), $(ldd --version | head -n 1)," \
@@ -42,4 +43,4 @@ env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root JOBS="$jobs" chroot "$root"
   cmake --build /build -j "$JOBS"
   sh /src/tests/check_abi.sh --baseline /plugins/*.mexa64
   cd /build
-  MEXPLUGINS_PLUGIN_DIR=/plugins ctest --output-on-failure -j "$JOBS" -E "^abi\$" --no-tests=error'
+  MEXPLUGINS_PLUGIN_DIR=/plugins ctest --output-on-failure -j "$JOBS" -E "^(abi|scratch_plugin|add_subdirectory)\$" --no-tests=error'

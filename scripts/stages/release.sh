@@ -1,12 +1,16 @@
 #!/bin/sh
 # The release archives as a user gets them: scripts/release.sh writes them,
 # then each is unpacked and checked. The two toolbox folders must hold each
-# function's plug-in and help file, Contents.m, LICENSE and README.md and
-# nothing else; their plug-ins go through the stand-in host suite of the
+# function's plug-in and help file, Contents.m, LICENSE, NEWS, README.md,
+# the examples and the sources with mexplugins_build.m, and nothing else
+# (scripts/check_toolbox.sh); every file the texts of an archive name must
+# be in it (scripts/check_references.sh); the Linux folder's own sources
+# must build with its mexplugins_build in Octave and pass their tests;
+# their plug-ins go through the stand-in host suite of the
 # linux and windows stages' builds (build/, build-windows/; the Windows ones
 # under Wine), their exports are checked, and fixed inputs through both
-# must give the same bytes. The Octave package is installed and tested in a
-# fresh prefix.
+# must give the same bytes. The Octave package is installed and tested per
+# user under a fresh HOME and into separate fresh prefixes.
 set -eu
 cd "$(dirname "$0")/../.."
 for build in build build-windows; do
@@ -22,42 +26,39 @@ check=$PWD/build-release/check
 rm -rf "$check"
 mkdir -p "$check"
 
-# The functions are the ones Contents.m lists.
 unpack() {  # platform -> folder of the unpacked toolbox
   mkdir -p "$check/$1"
   (cd "$check/$1" && cmake -E tar xf "$OLDPWD/dist/mexplugins-$version-$1.zip")
   echo "$check/$1/mexplugins"
 }
-functions_of() {
-  sed -n 's/^%   \([a-z_]*\) *- .*/\1/p' "$1/Contents.m" | sort | tr '\n' ' '
-}
-check_contents() {  # folder plug-in-suffix
-  expected=$(for f in $(functions_of "$1"); do echo "$f$2"; echo "$f.m"; done
-             printf '%s\n' Contents.m LICENSE README.md)
-  expected=$(echo "$expected" | sort | tr '\n' ' ')
-  actual=$(ls -A "$1" | sort | tr '\n' ' ')
-  if [ -z "$(functions_of "$1")" ] || [ "$actual" != "$expected" ]; then
-    echo "release: $1 holds: $actual"
-    echo "         expected: $expected"
-    exit 1
-  fi
-  echo "release: $1: $actual"
-}
 
+# The functions are the ones Contents.m lists.
 linux=$(unpack glnxa64)
 windows=$(unpack win64)
-check_contents "$linux" .mexa64
-check_contents "$windows" .mexw64
-if [ "$(functions_of "$linux")" != "$(functions_of "$windows")" ]; then
+functions=$(scripts/check_toolbox.sh "$linux" .mexa64)
+echo "release: $linux: $functions"
+windows_functions=$(scripts/check_toolbox.sh "$windows" .mexw64)
+echo "release: $windows: $windows_functions"
+if [ "$functions" != "$windows_functions" ]; then
   echo "release: the two archives list different functions" >&2
   exit 1
 fi
-functions=$(functions_of "$linux")
+
+echo "--- every file the archives' texts name is in them"
+mkdir -p "$check/octave"
+(cd "$check/octave" && cmake -E tar xf "$OLDPWD/dist/mexplugins-$version.tar.gz")
+for folder in "$linux" "$windows" "$check/octave/mexplugins-$version"; do
+  scripts/check_references.sh "$folder"
+done
+
+echo "--- glnxa64: mexplugins_build from the archive alone, in Octave"
+octave-cli --no-history --no-init-file --path "$PWD/octave/tests" --path "$linux" \
+  --eval "test_mex_build('$check/mexplugins_build', 'oct')"
 
 # The suite's own checks of the build folders' plug-in files are replaced by
 # the same checks on the unpacked ones, the Linux ones against the portable
-# baseline.
-skip='^(abi|outputs_here|outputs_linux|same_bits_as_linux)$'
+# baseline; the tests that build trees of their own ran in the linux stage.
+skip='^(abi|outputs_here|outputs_linux|same_bits_as_linux|scratch_plugin|add_subdirectory)$'
 echo "--- glnxa64: stand-in host suite"
 MEXPLUGINS_PLUGIN_DIR=$linux ctest --test-dir build --output-on-failure -j "$jobs" -E "$skip"
 # shellcheck disable=SC2086
@@ -80,6 +81,8 @@ MEXPLUGINS_PLUGIN_DIR=$windows build-windows/wine-run build-windows/bin/plugin_d
 diff -u "$check/outputs-glnxa64.txt" "$check/outputs-win64.txt"
 echo "release: outputs of both archives agree ($(wc -l <"$check/outputs-glnxa64.txt") lines)"
 
-echo "--- Octave package"
-octave-cli --no-history --no-init-file --path "$PWD/octave/package" \
-  --eval "test_package('$PWD/dist/mexplugins-$version.tar.gz', 'mexplugins', '$(echo $functions | tr ' ' ',')')"
+for layout in user split; do
+  echo "--- Octave package, $layout layout"
+  octave-cli --no-history --no-init-file --path "$PWD/octave/package" \
+    --eval "test_package('$PWD/dist/mexplugins-$version.tar.gz', 'mexplugins', '$(echo $functions | tr ' ' ',')', '$layout')"
+done

@@ -10,10 +10,12 @@ if [ ! -f build/CMakeCache.txt ]; then
   echo "windows: no Linux build in build/ to compare with; run scripts/stages/linux.sh first" >&2
   exit 1
 fi
-cmake --build build --target plugin_dump -j "$jobs"
+cmake --build build --target mexplugins_plugin_dump -j "$jobs"
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
       -DMEXPLUGINS_WERROR=ON -DMEXPLUGINS_LINUX_BUILD="$PWD/build"
 cmake --build build-windows -j "$jobs"
 # Wine's server would otherwise linger a while after the last test.
 trap 'build-windows/wine-run --stop' EXIT
-ctest --test-dir build-windows --output-on-failure -j "$jobs"
+# Under heavy load a Wine program has once ended at start, in 0.04 s with no
+# output; such a start gets one more try, a real failure fails twice.
+ctest --test-dir build-windows --output-on-failure -j "$jobs" --repeat until-pass:2

@@ -1,0 +1,3 @@
+% TRIPLE  Every element of a double array times three.
+%
+%   Y = TRIPLE(X)
