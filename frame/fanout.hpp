@@ -20,7 +20,7 @@ inline constexpr std::int32_t kWorkers = 4;
 // Jobs that read and write fewer cells than this run the four shares in turn
 // on the calling thread: below it, starting and joining four threads costs
 // about as much as they save (bench/small_calls_bench; the figures are in
-// the README). Shares are disjoint, so both paths give the same bits.
+// bench/README.md). Shares are disjoint, so both paths give the same bits.
 inline constexpr std::int64_t kInlineCells = std::int64_t{1} << 21;
 
 // A job of fewer parts (planes) than workers leaves workers idle unless its
@@ -28,7 +28,7 @@ inline constexpr std::int64_t kInlineCells = std::int64_t{1} << 21;
 // pay on one part from kInlineCells on, when they cut it at least two by
 // two; on two parts they gained a third at best and lost as much on smaller
 // parts, on three the parts' own workers are near the memory's limit
-// (bench/summed_area_stack_bench; the figures are in the README).
+// (bench/summed_area_stack_bench; the figures are in bench/README.md).
 inline constexpr std::int32_t kMostTiledParts = 1;
 
 inline bool tiles_pay(std::int64_t cells, std::int32_t parts, std::int32_t rows_of_tiles,

@@ -95,7 +95,8 @@ struct Walk {
 
 // Phase p of the start: columns 0 to p in flight, column p on its first row.
 template <std::int32_t p, std::int32_t S, class Lags>
-FRAME_ALWAYS_INLINE inline void start_phases(const Walk<S, Lags>& walk, double (&up)[S], double*& o, const double*& x) {
+FRAME_ALWAYS_INLINE inline void start_phases(const Walk<S, Lags>& walk, double (&up)[S], double*& o,
+                                             const double*& x) {
   if constexpr (p < S - 1) {
     constexpr std::int32_t steps = Lags::lag[p + 1];
     walk.template first<p>(up, o, x);
@@ -109,8 +110,8 @@ FRAME_ALWAYS_INLINE inline void start_phases(const Walk<S, Lags>& walk, double (
 // Phase j of a hand-over: columns 0 to j have moved on to the next group
 // (at o1, x1), column j on its first row; the others finish this group.
 template <std::int32_t j, std::int32_t S, class Lags>
-FRAME_ALWAYS_INLINE inline void hand_over_phases(const Walk<S, Lags>& walk, double (&up)[S], double*& o, const double*& x, double*& o1,
-                      const double*& x1) {
+FRAME_ALWAYS_INLINE inline void hand_over_phases(const Walk<S, Lags>& walk, double (&up)[S], double*& o,
+                                                 const double*& x, double*& o1, const double*& x1) {
   if constexpr (j < S - 1) {
     constexpr std::int32_t steps = Lags::lag[j + 1];
     walk.template cells<j + 1, S>(up, o, x);
@@ -127,7 +128,8 @@ FRAME_ALWAYS_INLINE inline void hand_over_phases(const Walk<S, Lags>& walk, doub
 
 // Phase j of the end: columns j to S-1 still in flight.
 template <std::int32_t j, std::int32_t S, class Lags>
-FRAME_ALWAYS_INLINE inline void end_phases(const Walk<S, Lags>& walk, double (&up)[S], double*& o, const double*& x) {
+FRAME_ALWAYS_INLINE inline void end_phases(const Walk<S, Lags>& walk, double (&up)[S], double*& o,
+                                           const double*& x) {
   if constexpr (j < S) {
     for (std::int32_t s = 0; s < Lags::lag[j]; ++s, ++o, ++x) walk.template cells<j, S>(up, o, x);
     end_phases<j + 1>(walk, up, o, x);

@@ -55,7 +55,9 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0) {
   const std::ptrdiff_t os = ld - 1;
   const std::ptrdiff_t xs = h - 1;
   // Column k of step t, for k >= 1 below row 1.
-  auto inner = [&](std::int32_t k) FRAME_ALWAYS_INLINE { up[k] = ((up[k - 1] + up[k]) + x[k * xs]) - o[(k - 1) * os - 2]; };
+  auto inner = [&](std::int32_t k) FRAME_ALWAYS_INLINE {
+    up[k] = ((up[k - 1] + up[k]) + x[k * xs]) - o[(k - 1) * os - 2];
+  };
   // Steps 0 to S-1: columns 0 to t, column t on row 1.
   each(
       [&](auto step) FRAME_ALWAYS_INLINE {
@@ -64,10 +66,12 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0) {
           up[0] = o[-ld] + x[0];
         } else {
           up[t] = up[t - 1] + x[t * xs];
-          each([&](auto kk) FRAME_ALWAYS_INLINE { inner(t - 1 - kk); }, std::make_integer_sequence<std::int32_t, t - 1>{});
+          each([&](auto kk) FRAME_ALWAYS_INLINE { inner(t - 1 - kk); },
+               std::make_integer_sequence<std::int32_t, t - 1>{});
           up[0] = ((o[-ld] + up[0]) + x[0]) - o[-ld - 1];
         }
-        each([&](auto k) FRAME_ALWAYS_INLINE { o[k * os] = up[k]; }, std::make_integer_sequence<std::int32_t, t + 1>{});
+        each([&](auto k) FRAME_ALWAYS_INLINE { o[k * os] = up[k]; },
+             std::make_integer_sequence<std::int32_t, t + 1>{});
         ++o;
         ++x;
       },
@@ -100,8 +104,10 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0) {
   each(
       [&](auto jj) FRAME_ALWAYS_INLINE {
         constexpr std::int32_t j = jj + 1;
-        each([&](auto kk) FRAME_ALWAYS_INLINE { inner(S - 1 - kk); }, std::make_integer_sequence<std::int32_t, S - j>{});
-        each([&](auto kk) FRAME_ALWAYS_INLINE { o[(j + kk) * os] = up[j + kk]; }, std::make_integer_sequence<std::int32_t, S - j>{});
+        each([&](auto kk) FRAME_ALWAYS_INLINE { inner(S - 1 - kk); },
+             std::make_integer_sequence<std::int32_t, S - j>{});
+        each([&](auto kk) FRAME_ALWAYS_INLINE { o[(j + kk) * os] = up[j + kk]; },
+             std::make_integer_sequence<std::int32_t, S - j>{});
         ++o;
         ++x;
       },

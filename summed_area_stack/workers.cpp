@@ -117,11 +117,11 @@ void compute(const Split& t, std::int32_t j, std::int32_t band) {
 }
 
 // Worker 1, on the calling thread, starts on the first tile at once; the
-// others clear borders first. Then each takes the next band of the block it worked on last if it
-// can, else the leftmost tile that can be computed; with none, it waits
-// until some tile is finished. Every tile it waits for has been taken by a
-// share that is computing it, so shares run in turn on one thread never
-// wait.
+// others clear borders first. Then each takes the next band of the block it
+// worked on last if it can, else the leftmost tile that can be computed;
+// with none, it waits until some tile is finished. Every tile it waits for
+// has been taken by a share that is computing it, so shares run in turn on
+// one thread never wait.
 void tile_share(std::int32_t k, const Split& t) {
   if (k != 1) clear_borders(t);
   std::int32_t open = 0;  // blocks before it have handed out all their bands
