@@ -1,21 +1,33 @@
-// summed_area_stack against OpenCV's cv::integral and against a plain copy,
-// on 2000-by-3000 double planes, with a summary of the ratios at the end.
+// summed_area_stack against its plane-per-worker form before planes were
+// cut into tiles, against OpenCV's cv::integral and against the memory's
+// limit, with a summary of the ratios at the end.
 //
-//  - plane/*: one plane on one thread, into a warm output;
-//  - stack4/*: four planes, the plug-in's four workers against four
-//    sequential cv::integral calls, warm outputs;
-//  - fresh/*: the whole call as a host makes it, into a freshly allocated
-//    output (calloc-backed in the stand-in host) on every call.
+//  - plane/*: one 2000-by-3000 plane on one thread, into a warm output: the
+//    kernel, the literal row order, cv::integral, a copy of the same bytes;
+//  - <case>/fresh/*: the whole call through the stand-in host, its output
+//    freshly allocated by the host (calloc'd) with the gateway's huge-page
+//    advice; the others into an output the host allocates likewise, advised
+//    likewise;
+//  - <case>/warm/*: the same into an output reused from call to call;
+//  - loaded/<case>/*: all of that again beside one busy thread per core.
+// The sides of a case: call (the plug-in), before (the plane-per-worker
+// code as it was, kept below), cv (cv::integral, one thread, plane by
+// plane) and limit (four threads copying the input into the output and
+// filling the rest: the same bytes read and written, no arithmetic).
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -23,6 +35,8 @@
 
 #include "bench/best_times.hpp"
 #include "bench/flags.hpp"
+#include "frame/fanout.hpp"
+#include "frame/memory.hpp"
 #include "host/standin.hpp"
 #include "summed_area_stack/plane_table.hpp"
 #include "summed_area_stack/workers.hpp"
@@ -30,13 +44,36 @@
 
 namespace {
 
-constexpr int kH = 2000;
-constexpr int kW = 3000;
-constexpr int kPlanes = 4;
-constexpr std::size_t kInPlane = std::size_t{kH} * kW;
-constexpr std::size_t kOutPlane = std::size_t{kH + 1} * (kW + 1);
+using Clock = std::chrono::steady_clock;
+using summed_area_stack::Job;
 
-std::vector<double> random_plane(std::size_t n, unsigned seed) {
+// The plane-per-worker code before tiles, as the baseline: worker k takes
+// planes k-1, k+3, ..., clears their borders and computes them in strips,
+// four threads from kInlineCells on whatever the planes.
+void before_share(std::int32_t k, const Job& job) {
+  frame::for_each_in_share(k, job.planes, [&](std::int32_t p) {
+    double* table = job.out + p * job.out_plane;
+    summed_area_stack::clear_border(table, job.h, job.w);
+    summed_area_stack::detail::plane_strips(job.in + p * job.in_plane, job.h, job.w, table);
+  });
+}
+void run_before(const Job& job) { frame::run_shares(before_share, job, job.cells); }
+
+struct Case {
+  const char* name;
+  int planes, h, w;
+  std::int64_t in_cells() const { return std::int64_t{planes} * h * w; }
+  std::int64_t out_cells() const { return std::int64_t{planes} * (h + 1) * (w + 1); }
+};
+
+const Case kCases[] = {
+    {"1x4000x6000", 1, 4000, 6000}, {"1x1080x1920", 1, 1080, 1920}, {"3x1080x1920", 3, 1080, 1920},
+    {"4x2000x3000", 4, 2000, 3000}, {"16x512x512", 16, 512, 512},   {"1x512x512", 1, 512, 512},
+    {"1x500x500", 1, 500, 500},
+};
+const char* const kSides[] = {"call", "before", "cv", "limit"};
+
+std::vector<double> random_values(std::size_t n, unsigned seed) {
   std::mt19937_64 gen(seed);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   std::vector<double> v(n);
@@ -44,21 +81,18 @@ std::vector<double> random_plane(std::size_t n, unsigned seed) {
   return v;
 }
 
-const std::vector<double>& input_stack() {
-  static const std::vector<double> in = random_plane(kInPlane * kPlanes, 1);
-  return in;
+// The case's input as a host array, a single plane without a trailing
+// singleton, made once.
+const standin::Array& input(const Case& c) {
+  static std::map<std::string, standin::Array> made;
+  auto it = made.find(c.name);
+  if (it != made.end()) return it->second;
+  std::vector<int> dims = {c.h, c.w};
+  if (c.planes > 1) dims.push_back(c.planes);
+  standin::Array a = standin::make<double>(dims, random_values(static_cast<std::size_t>(c.in_cells()), 1));
+  return made.emplace(c.name, std::move(a)).first->second;
 }
-
-// The same values as OpenCV matrices, one per plane.
-const std::vector<cv::Mat>& input_mats() {
-  static const std::vector<cv::Mat> mats = [] {
-    std::vector<cv::Mat> m;
-    for (int k = 0; k < kPlanes; ++k)
-      m.push_back(cv::Mat(kH, kW, CV_64F, const_cast<double*>(input_stack().data() + k * kInPlane)).clone());
-    return m;
-  }();
-  return mats;
-}
+const double* input_values(const Case& c) { return static_cast<const double*>(standin::real_data(input(c).get())); }
 
 const standin::Plugin& plugin() {
   static const standin::Plugin p(std::string(MEXPLUGINS_PLUGIN_DIR) + "/summed_area_stack" +
@@ -66,99 +100,154 @@ const standin::Plugin& plugin() {
   return p;
 }
 
+// An output allocated by the stand-in host, as for a call, and advised as
+// the gateway advises it.
+standin::Array fresh_output(const Case& c) {
+  std::vector<int> dims = {c.h + 1, c.w + 1};
+  if (c.planes > 1) dims.push_back(c.planes);
+  standin::Array out = standin::make_array(standin::kDouble, dims);
+  frame::advise_huge_pages(standin::real_data(out.get()), static_cast<std::size_t>(c.out_cells()) * sizeof(double));
+  return out;
+}
+
+// cv::integral on each plane, into the given tables. Each plane is taken
+// as an h-by-w row-major matrix: the same work as on its transpose.
+void cv_planes(const Case& c, const double* in, double* out) {
+  for (int p = 0; p < c.planes; ++p) {
+    const cv::Mat src(c.h, c.w, CV_64F, const_cast<double*>(in + std::int64_t{p} * c.h * c.w));
+    cv::Mat dst(c.h + 1, c.w + 1, CV_64F, out + std::int64_t{p} * (c.h + 1) * (c.w + 1));
+    cv::integral(src, dst, CV_64F);
+  }
+}
+
+// Four threads: worker k copies its quarter of the input into its quarter
+// of the output and fills the rest of that quarter.
+struct Copy {
+  const double* in;
+  double* out;
+  std::int64_t in_cells, out_cells;
+};
+void copy_share(std::int32_t k, const Copy& c) {
+  const frame::IndexRange from = frame::contiguous_share(k, c.in_cells, 8);
+  const frame::IndexRange to = frame::contiguous_share(k, c.out_cells, 8);
+  const std::int64_t n = std::min(from.end - from.begin, to.end - to.begin);
+  std::memcpy(c.out + to.begin, c.in + from.begin, static_cast<std::size_t>(n) * sizeof(double));
+  std::fill(c.out + to.begin + n, c.out + to.end, 0.0);
+}
+void copy_limit(const Case& c, const double* in, double* out) {
+  frame::fanout_seam::path = frame::fanout_seam::Path::threads;
+  frame::run_shares(copy_share, Copy{in, out, c.in_cells(), c.out_cells()}, c.in_cells() + c.out_cells());
+  frame::fanout_seam::path = frame::fanout_seam::Path::by_size;
+}
+
+// One busy thread per core while it lives.
+class BackgroundLoad {
+ public:
+  BackgroundLoad() {
+    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i)
+      threads_.emplace_back([this] {
+        volatile double x = 1.0;
+        while (!stop_.load(std::memory_order_relaxed)) x = x * 1.0000001 + 1e-9;
+      });
+  }
+  ~BackgroundLoad() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+void side(benchmark::State& state, Case c, std::string which, bool fresh, bool loaded) {
+  const double* in = input_values(c);
+  std::unique_ptr<double[]> warm;
+  if (!fresh) warm.reset(new double[static_cast<std::size_t>(c.out_cells())]());
+  const std::vector<const mxArray_tag*> args = {input(c).get()};
+  std::unique_ptr<BackgroundLoad> load;
+  if (loaded) load = std::make_unique<BackgroundLoad>();
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    if (which == "call" && fresh) {
+      standin::CallResult r = plugin().call(1, args, /*check_inputs=*/false);
+      state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+      if (r.error) state.SkipWithError(r.error->c_str());
+      continue;  // released outside the timed part
+    }
+    standin::Array array = fresh ? fresh_output(c) : standin::Array();
+    double* out = fresh ? static_cast<double*>(standin::real_data(array.get())) : warm.get();
+    const Job job = summed_area_stack::make_job(in, c.h, c.w, c.planes, out);
+    if (which == "call") summed_area_stack::run(job);
+    if (which == "before") run_before(job);
+    if (which == "cv") cv_planes(c, in, out);
+    if (which == "limit") copy_limit(c, in, out);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+std::string key(bool loaded, const Case& c, bool fresh, const std::string& which) {
+  return std::string(loaded ? "loaded/" : "") + c.name + (fresh ? "/fresh/" : "/warm/") + which;
+}
+
+// One plane on one thread, warm: the kernel against its references.
+constexpr int kH = 2000, kW = 3000;
+const std::vector<double>& plane_input() {
+  static const std::vector<double> in = random_values(std::size_t{kH} * kW, 1);
+  return in;
+}
 void plane_kernel(benchmark::State& state) {
-  std::vector<double> out(kOutPlane);
+  std::vector<double> out(std::size_t{kH + 1} * (kW + 1));
   for (auto _ : state) {
     summed_area_stack::clear_border(out.data(), kH, kW);
-    summed_area_stack::plane_table(input_stack().data(), kH, kW, out.data());
+    summed_area_stack::plane_table(plane_input().data(), kH, kW, out.data());
     benchmark::DoNotOptimize(out.data());
   }
 }
-
 void plane_row_order(benchmark::State& state) {
-  std::vector<double> out(kOutPlane, 0.0);
+  std::vector<double> out(std::size_t{kH + 1} * (kW + 1), 0.0);
   for (auto _ : state) {
-    testing_support::plane_table_reference(input_stack().data(), kH, kW, out.data());
+    testing_support::plane_table_reference(plane_input().data(), kH, kW, out.data());
     benchmark::DoNotOptimize(out.data());
   }
 }
-
 void plane_cv_integral(benchmark::State& state) {
+  const cv::Mat src(kH, kW, CV_64F, const_cast<double*>(plane_input().data()));
   cv::Mat dst(kH + 1, kW + 1, CV_64F);
   for (auto _ : state) {
-    cv::integral(input_mats()[0], dst, CV_64F);
+    cv::integral(src, dst, CV_64F);
     benchmark::DoNotOptimize(dst.data);
   }
 }
-
 void plane_copy(benchmark::State& state) {
-  std::vector<double> out(kOutPlane);
+  std::vector<double> out(std::size_t{kH + 1} * (kW + 1));
   for (auto _ : state) {
-    std::memcpy(out.data(), input_stack().data(), kInPlane * sizeof(double));
+    std::memcpy(out.data(), plane_input().data(), std::size_t{kH} * kW * sizeof(double));
     benchmark::DoNotOptimize(out.data());
   }
 }
 
-void stack_plugin_workers(benchmark::State& state) {
-  std::vector<double> out(kOutPlane * kPlanes);
-  for (auto _ : state) {
-    summed_area_stack::run(summed_area_stack::make_job(input_stack().data(), kH, kW, kPlanes, out.data()));
-    benchmark::DoNotOptimize(out.data());
-  }
-}
-
-void stack_cv_integral(benchmark::State& state) {
-  std::vector<cv::Mat> dst;
-  for (int k = 0; k < kPlanes; ++k) dst.emplace_back(kH + 1, kW + 1, CV_64F);
-  for (auto _ : state) {
-    for (int k = 0; k < kPlanes; ++k) cv::integral(input_mats()[k], dst[k], CV_64F);
-    benchmark::DoNotOptimize(dst[kPlanes - 1].data);
-  }
-}
-
-// Outputs are released outside the timed part, for both sides alike.
-void fresh_plugin_call(benchmark::State& state, int planes) {
-  std::vector<int> dims = {kH, kW};
-  if (planes > 1) dims.push_back(planes);
-  const std::vector<double> values(input_stack().begin(), input_stack().begin() + kInPlane * planes);
-  standin::Array in = standin::make<double>(dims, values);
-  for (auto _ : state) {
-    standin::CallResult r = plugin().call(1, {in.get()}, false);
-    state.PauseTiming();
-    if (r.error) state.SkipWithError(r.error->c_str());
-    r.outputs.clear();
-    state.ResumeTiming();
-  }
-}
-
-void fresh_cv_integral(benchmark::State& state, int planes) {
-  for (auto _ : state) {
-    std::vector<cv::Mat> dst(static_cast<std::size_t>(planes));
-    for (int k = 0; k < planes; ++k) cv::integral(input_mats()[k], dst[k], CV_64F);
-    state.PauseTiming();
-    dst.clear();
-    state.ResumeTiming();
-  }
-}
 
 void register_all() {
+  std::vector<benchmark::internal::Benchmark*> all;
   const std::pair<const char*, void (*)(benchmark::State&)> plain[] = {
       {"plane/kernel", plane_kernel},
       {"plane/row_order_reference", plane_row_order},
       {"plane/cv_integral", plane_cv_integral},
       {"plane/copy", plane_copy},
-      {"stack4/plugin_workers", stack_plugin_workers},
-      {"stack4/cv_integral_x4", stack_cv_integral},
   };
-  std::vector<benchmark::internal::Benchmark*> all;
-  for (const auto& [name, fn] : plain) all.push_back(benchmark::RegisterBenchmark(name, fn));
-  all.push_back(benchmark::RegisterBenchmark("fresh/plane/plugin_call", fresh_plugin_call, 1));
-  all.push_back(benchmark::RegisterBenchmark("fresh/plane/cv_integral", fresh_cv_integral, 1));
-  all.push_back(benchmark::RegisterBenchmark("fresh/stack4/plugin_call", fresh_plugin_call, kPlanes));
-  all.push_back(benchmark::RegisterBenchmark("fresh/stack4/cv_integral_x4", fresh_cv_integral, kPlanes));
-  for (auto* b : all) BestTimes::keep_least(b)->Unit(benchmark::kMillisecond)->UseRealTime();
+  for (const auto& [name, fn] : plain) all.push_back(benchmark::RegisterBenchmark(name, fn)->UseRealTime());
+  for (const bool loaded : {false, true})
+    for (const Case& c : kCases)
+      for (const bool fresh : {true, false})
+        for (const char* which : kSides)
+          all.push_back(benchmark::RegisterBenchmark(key(loaded, c, fresh, which).c_str(), side, c,
+                                                     std::string(which), fresh, loaded)
+                            ->UseManualTime());
+  for (auto* b : all) BestTimes::keep_least(b)->Unit(benchmark::kMillisecond);
 }
-
 
 std::string cpu_model() {
   std::ifstream info("/proc/cpuinfo");
@@ -167,30 +256,65 @@ std::string cpu_model() {
   return "unknown CPU";
 }
 
+std::string load_average() {
+  std::ifstream avg("/proc/loadavg");
+  std::string one, five;
+  if (!(avg >> one >> five)) return "unknown";
+  return one + " (1 min), " + five + " (5 min)";
+}
+
 void summary(const std::map<std::string, double>& ms) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const double used = std::min(4u, cores);
-  std::printf("\nsummed_area_stack, %d-by-%d double planes; %u cores, %s\n", kH, kW, cores, cpu_model().c_str());
-  std::printf("least real time over the repetitions, ratios of those\n\n");
-  std::printf("  %-50s %8s %14s\n", "ratio", "measured", "goal");
-  auto line = [&](const char* what, const char* num, const char* den, const char* relation, double goal) {
-    if (ms.count(num) == 0 || ms.count(den) == 0) return;
-    const double ratio = ms.at(num) / ms.at(den);
-    const bool met = relation[0] == '<' ? ratio <= goal : ratio >= goal;
-    std::printf("  %-50s %8.2f %5s %-5.2f %s\n", what, ratio, relation, goal, met ? "met" : "MISSED");
+  const auto at = [&](const std::string& k) { return ms.count(k) != 0 ? ms.at(k) : 0.0; };
+  const auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; };
+  std::printf("\nsummed_area_stack; %u cores, %s; load average %s\n", std::max(1u, std::thread::hardware_concurrency()),
+              cpu_model().c_str(), load_average().c_str());
+  std::printf("least time over the repetitions in ms, ratios of those; before: the plane-per-worker code\n");
+  for (const bool loaded : {false, true}) {
+    std::printf("\n%s\n  %-12s %-5s %8s %8s %8s %8s %10s %10s %10s\n",
+                loaded ? "beside one busy thread per core" : "quiet", "case", "out", "call", "before", "cv",
+                "limit", "before/call", "cv/call", "call/limit");
+    for (const Case& c : kCases)
+      for (const bool fresh : {true, false}) {
+        const double call = at(key(loaded, c, fresh, "call")), before = at(key(loaded, c, fresh, "before"));
+        const double cv = at(key(loaded, c, fresh, "cv")), limit = at(key(loaded, c, fresh, "limit"));
+        if (call == 0) continue;
+        std::printf("  %-12s %-5s %8.3f %8.3f %8.3f %8.3f %10.2f %10.2f %10.2f\n", c.name, fresh ? "fresh" : "warm",
+                    call, before, cv, limit, ratio(before, call), ratio(cv, call), ratio(call, limit));
+      }
+  }
+
+  std::printf("\n  %-58s %8s %14s\n", "goal", "measured", "");
+  auto goal = [](const std::string& what, double measured, bool at_least, double bound) {
+    if (measured == 0) return;
+    const bool met = at_least ? measured >= bound : measured <= bound;
+    std::printf("  %-58s %8.2f %5s %-5.2f %s\n", what.c_str(), measured, at_least ? ">=" : "<=", bound,
+                met ? "met" : "MISSED");
   };
-  line("plane: kernel / cv::integral", "plane/kernel", "plane/cv_integral", "<=", 0.75);
-  line("plane: kernel / copy of the same bytes", "plane/kernel", "plane/copy", "<=", 1.6);
-  line("stack of 4: 4 x cv::integral / plug-in workers", "stack4/cv_integral_x4", "stack4/plugin_workers", ">=",
+  goal("1x4000x6000 fresh: before / call", ratio(at("1x4000x6000/fresh/before"), at("1x4000x6000/fresh/call")),
+       true, 1.4);
+  for (const char* out : {"fresh", "warm"})
+    goal(std::string("1x1080x1920 ") + out + ": cv::integral / call",
+         ratio(at(std::string("1x1080x1920/") + out + "/cv"), at(std::string("1x1080x1920/") + out + "/call")), true,
+         1.3);
+  for (const char* out : {"fresh", "warm"})
+    goal(std::string("512x512 over 500x500 per cell, ") + out,
+         ratio(at(std::string("1x512x512/") + out + "/call") / (512.0 * 512.0),
+               at(std::string("1x500x500/") + out + "/call") / (500.0 * 500.0)),
+         false, 1.15);
+  for (const bool loaded : {false, true})
+    for (const Case& c : kCases)
+      for (const bool fresh : {true, false})
+        goal(std::string(loaded ? "loaded " : "") + c.name + (fresh ? " fresh" : " warm") + ": before / call",
+             ratio(at(key(loaded, c, fresh, "before")), at(key(loaded, c, fresh, "call"))), true,
+             loaded ? 0.90 : 0.95);
+  const double used = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+  goal("plane, one thread: kernel / cv::integral", ratio(at("plane/kernel"), at("plane/cv_integral")), false, 0.75);
+  goal("plane, one thread: kernel / copy of the same bytes", ratio(at("plane/kernel"), at("plane/copy")), false, 1.6);
+  goal("4x2000x3000 warm: cv::integral / call", ratio(at("4x2000x3000/warm/cv"), at("4x2000x3000/warm/call")), true,
        0.75 * used);
-  line("fresh plane: plug-in call / cv::integral", "fresh/plane/plugin_call", "fresh/plane/cv_integral", "<=", 0.5);
-  line("fresh stack of 4: plug-in call / 4 x cv::integral", "fresh/stack4/plugin_call",
-       "fresh/stack4/cv_integral_x4", "<=", 1.0 / used);
-  if (ms.count("plane/row_order_reference") != 0 && ms.count("plane/kernel") != 0)
-    std::printf("  %-50s %8.2f   (reference, no goal)\n", "plane: literal row order / kernel",
-                ms.at("plane/row_order_reference") / ms.at("plane/kernel"));
-  std::printf("\n  %-50s %8s\n", "benchmark", "ms");
-  for (const auto& [name, t] : ms) std::printf("  %-50s %8.2f\n", name.c_str(), t);
+  if (at("plane/row_order_reference") > 0 && at("plane/kernel") > 0)
+    std::printf("  %-58s %8.2f   (reference, no goal)\n", "plane: literal row order / kernel",
+                at("plane/row_order_reference") / at("plane/kernel"));
 }
 
 }  // namespace
@@ -198,8 +322,11 @@ void summary(const std::map<std::string, double>& ms) {
 int main(int argc, char** argv) {
   // Shuffled repetitions keep a burst of other load off every repetition of
   // one side of a ratio.
-  if (!initialize_benchmarks(argc, argv, {"--benchmark_report_aggregates_only=true"})) return 1;
+  if (!initialize_benchmarks(argc, argv, {"--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.1"}))
+    return 1;
   cv::setNumThreads(1);  // every cv::integral call on one thread
+  plugin();              // loading is no part of a call
+  plane_input();
   register_all();
   BestTimes recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);

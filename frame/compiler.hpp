@@ -24,6 +24,8 @@
 #endif
 // No unrolling directive; the compiler decides.
 #define FRAME_UNROLL(n)
+// __forceinline cannot mark a lambda; the compiler decides.
+#define FRAME_ALWAYS_INLINE
 
 #else
 
@@ -32,6 +34,11 @@
 #define FRAME_PRAGMA(x) _Pragma(#x)
 // Unrolls the loop that follows n times.
 #define FRAME_UNROLL(n) FRAME_PRAGMA(GCC unroll n)
+// Marks a kernel's per-cell steps, which must be inlined to keep their cells
+// in registers: left to its own measure, GCC stops inlining them once a
+// translation unit holds enough other code, and the kernel then runs about
+// four times slower.
+#define FRAME_ALWAYS_INLINE __attribute__((always_inline))
 
 #endif
 

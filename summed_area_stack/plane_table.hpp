@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "frame/compiler.hpp"
+#include "summed_area_stack/band_table.hpp"
 
 namespace summed_area_stack {
 
@@ -35,7 +36,7 @@ inline constexpr std::ptrdiff_t kPrefetch = 64;
 // Calls f(std::integral_constant<std::int32_t, I>) for I = 0 .. N-1 in
 // order, so that each step's shape is known when it is compiled.
 template <class F, std::int32_t... I>
-inline void each(F&& f, std::integer_sequence<std::int32_t, I...>) {
+FRAME_ALWAYS_INLINE inline void each(F&& f, std::integer_sequence<std::int32_t, I...>) {
   (f(std::integral_constant<std::int32_t, I>{}), ...);
 }
 
@@ -54,19 +55,23 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0) {
   const std::ptrdiff_t os = ld - 1;
   const std::ptrdiff_t xs = h - 1;
   // Column k of step t, for k >= 1 below row 1.
-  auto inner = [&](std::int32_t k) { up[k] = ((up[k - 1] + up[k]) + x[k * xs]) - o[(k - 1) * os - 2]; };
+  auto inner = [&](std::int32_t k) FRAME_ALWAYS_INLINE {
+    up[k] = ((up[k - 1] + up[k]) + x[k * xs]) - o[(k - 1) * os - 2];
+  };
   // Steps 0 to S-1: columns 0 to t, column t on row 1.
   each(
-      [&](auto step) {
+      [&](auto step) FRAME_ALWAYS_INLINE {
         constexpr std::int32_t t = step;
         if constexpr (t == 0) {
           up[0] = o[-ld] + x[0];
         } else {
           up[t] = up[t - 1] + x[t * xs];
-          each([&](auto kk) { inner(t - 1 - kk); }, std::make_integer_sequence<std::int32_t, t - 1>{});
+          each([&](auto kk) FRAME_ALWAYS_INLINE { inner(t - 1 - kk); },
+               std::make_integer_sequence<std::int32_t, t - 1>{});
           up[0] = ((o[-ld] + up[0]) + x[0]) - o[-ld - 1];
         }
-        each([&](auto k) { o[k * os] = up[k]; }, std::make_integer_sequence<std::int32_t, t + 1>{});
+        each([&](auto k) FRAME_ALWAYS_INLINE { o[k * os] = up[k]; },
+             std::make_integer_sequence<std::int32_t, t + 1>{});
         ++o;
         ++x;
       },
@@ -97,10 +102,12 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0) {
   }
   // Steps h to h+S-2: column j finished its last row at step h-1+j.
   each(
-      [&](auto jj) {
+      [&](auto jj) FRAME_ALWAYS_INLINE {
         constexpr std::int32_t j = jj + 1;
-        each([&](auto kk) { inner(S - 1 - kk); }, std::make_integer_sequence<std::int32_t, S - j>{});
-        each([&](auto kk) { o[(j + kk) * os] = up[j + kk]; }, std::make_integer_sequence<std::int32_t, S - j>{});
+        each([&](auto kk) FRAME_ALWAYS_INLINE { inner(S - 1 - kk); },
+             std::make_integer_sequence<std::int32_t, S - j>{});
+        each([&](auto kk) FRAME_ALWAYS_INLINE { o[(j + kk) * os] = up[j + kk]; },
+             std::make_integer_sequence<std::int32_t, S - j>{});
         ++o;
         ++x;
       },
@@ -116,6 +123,22 @@ void strip_of_width(std::int32_t width, const double* in, std::ptrdiff_t h, doub
   }
 }
 
+// The plane in strips of 8 columns, each walked down from row 1 to h.
+inline void plane_strips(const double* in, std::int32_t h, std::int32_t w, double* out) {
+  const std::ptrdiff_t hh = h;
+  const std::ptrdiff_t ld = hh + 1;
+  double* col = out + ld;
+  col[1] = in[0];
+  for (std::ptrdiff_t r = 2; r <= hh; ++r) col[r] = in[r - 1] + col[r - 1];
+  // A strip is no wider than the plane is high, so that its first and last
+  // steps, which hold fewer cells, never meet.
+  const std::int32_t strip = h < kStrip ? h : kStrip;
+  for (std::int32_t c0 = 2; c0 <= w; c0 += strip) {
+    const std::int32_t width = w - c0 + 1 < strip ? w - c0 + 1 : strip;
+    strip_of_width<kStrip>(width, in, hh, out, c0);
+  }
+}
+
 }  // namespace detail
 
 // `in`: the h*w doubles of one plane, column-major, only read. `out`: the
@@ -124,18 +147,9 @@ void strip_of_width(std::int32_t width, const double* in, std::ptrdiff_t h, doub
 // has written, so row 0 and column 0 are the caller's to clear.
 inline void plane_table(const double* in, std::int32_t h, std::int32_t w, double* out) {
   if (h <= 0 || w <= 0) return;
-  const std::ptrdiff_t hh = h;
-  const std::ptrdiff_t ld = hh + 1;
-  double* col = out + ld;
-  col[1] = in[0];
-  for (std::ptrdiff_t r = 2; r <= hh; ++r) col[r] = in[r - 1] + col[r - 1];
-  // A strip is no wider than the plane is high, so that its first and last
-  // steps, which hold fewer cells, never meet.
-  const std::int32_t strip = h < detail::kStrip ? h : detail::kStrip;
-  for (std::int32_t c0 = 2; c0 <= w; c0 += strip) {
-    const std::int32_t width = w - c0 + 1 < strip ? w - c0 + 1 : strip;
-    detail::strip_of_width<detail::kStrip>(width, in, hh, out, c0);
-  }
+  // Strips would keep 16 columns of 4 KiB apart in flight.
+  if (columns_alias(h)) return table_band(in, h, out, 1, w + 1, 1, h + 1);
+  detail::plane_strips(in, h, w, out);
 }
 
 // Clears what plane_table leaves alone: row 0 and column 0 of an

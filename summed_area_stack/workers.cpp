@@ -1,6 +1,10 @@
 #include "summed_area_stack/workers.hpp"
 
+#include <algorithm>
+#include <atomic>
+
 #include "frame/fanout.hpp"
+#include "summed_area_stack/band_table.hpp"
 #include "summed_area_stack/plane_table.hpp"
 
 namespace summed_area_stack {
@@ -22,6 +26,167 @@ void plane_share(std::int32_t k, const Job& job) {
   });
 }
 
-void run(const Job& job) { frame::run_shares(plane_share, job, job.cells); }
+namespace {
+
+// A call with fewer planes than workers, its planes cut into blocks of
+// columns and, for tiles, bands of rows. Tile (band b, block j) needs the
+// tile above it and the one on its left, so the workers take the tiles of a
+// block in order, one at a time, and a block's band only once the block on
+// its left has finished it.
+constexpr std::int32_t kMaxBlocks = 128;  // over all planes
+
+struct alignas(64) Block {
+  mutable std::atomic<std::int32_t> taken{0};  // bands handed out
+  mutable std::atomic<std::int32_t> done{0};   // bands finished
+};
+
+struct Split {
+  const Job* job;
+  std::int32_t blocks;      // per plane
+  std::int32_t groups;      // whole groups of the eight columns in flight, shared out over the blocks
+  std::int32_t bands;       // per plane
+  std::int32_t all_blocks;  // over all planes, plane by plane
+  alignas(64) mutable std::atomic<std::int32_t> next_border{0};
+  alignas(64) frame::Signal finished;  // raised for every tile finished
+  Block block[kMaxBlocks];
+};
+
+// Blocks and bands of near-equal size: the first block also has column 1,
+// the last one the columns past the last whole group.
+std::int32_t first_column(const Split& t, std::int32_t b) {
+  return b == 0 ? 1 : 2 + detail::kInFlight * static_cast<std::int32_t>(std::int64_t{b} * t.groups / t.blocks);
+}
+std::int32_t end_column(const Split& t, std::int32_t b) {
+  return b + 1 == t.blocks ? t.job->w + 1 : first_column(t, b + 1);
+}
+std::int32_t first_row(const Split& t, std::int32_t band) {
+  return 1 + static_cast<std::int32_t>(std::int64_t{band} * t.job->h / t.bands);
+}
+std::int32_t end_row(const Split& t, std::int32_t band) { return first_row(t, band + 1); }
+
+// Cuts the planes into blocks of about `block_columns` columns and bands of
+// `band_rows` rows or more.
+void cut(Split& t, const Job& job, std::int32_t band_rows, std::int32_t block_columns) {
+  t.job = &job;
+  t.groups = std::max(1, (job.w - 1) / detail::kInFlight);
+  const std::int32_t per_block = std::max(1, block_columns / detail::kInFlight);
+  t.blocks = std::min(std::max(1, t.groups / per_block), std::max(1, kMaxBlocks / job.planes));
+  t.all_blocks = t.blocks * job.planes;
+  t.bands = std::max(1, job.h / std::max(band_rows, kMinBandRows));
+}
+
+// Row 0 above block b of plane p, and column 0 with block 0. The kernel
+// never reads the border, so clearing it races with no computing worker;
+// it is the output's first touch, spread over the workers with no cells of
+// their own to compute yet.
+void clear_border_above(const Split& t, std::int32_t p, std::int32_t b) {
+  const Job& job = *t.job;
+  double* table = job.out + p * job.out_plane;
+  const std::ptrdiff_t ld = std::ptrdiff_t{job.h} + 1;
+  if (b == 0)
+    for (std::ptrdiff_t r = 0; r < ld; ++r) table[r] = 0.0;
+  for (std::ptrdiff_t c = first_column(t, b); c < end_column(t, b); ++c) table[c * ld] = 0.0;
+}
+
+// Clears borders until none are left, the planes' alternately.
+void clear_borders(const Split& t) {
+  const std::int32_t planes = t.job->planes;
+  for (std::int32_t c = t.next_border.fetch_add(1, std::memory_order_relaxed); c < t.all_blocks;
+       c = t.next_border.fetch_add(1, std::memory_order_relaxed))
+    clear_border_above(t, c % planes, c / planes);
+}
+
+// Hands out the next band of block j if it may be computed now.
+bool take(const Split& t, std::int32_t j, std::int32_t& band) {
+  std::int32_t b = t.block[j].taken.load(std::memory_order_acquire);
+  if (b >= t.bands || t.block[j].done.load(std::memory_order_acquire) != b) return false;
+  if (j % t.blocks != 0 && t.block[j - 1].done.load(std::memory_order_acquire) <= b) return false;
+  if (!t.block[j].taken.compare_exchange_strong(b, b + 1, std::memory_order_acq_rel)) return false;
+  band = b;
+  return true;
+}
+
+void compute(const Split& t, std::int32_t j, std::int32_t band) {
+  const Job& job = *t.job;
+  const std::int32_t p = j / t.blocks;
+  const std::int32_t b = j % t.blocks;
+  table_band(job.in + p * job.in_plane, job.h, job.out + p * job.out_plane, first_column(t, b), end_column(t, b),
+             first_row(t, band), end_row(t, band));
+  t.block[j].done.store(band + 1, std::memory_order_release);
+  frame::raise(t.finished);
+}
+
+// Worker 1, on the calling thread, starts on the first tile at once; the
+// others clear borders first. Then each takes the next band of the block it
+// worked on last if it can, else the leftmost tile that can be computed;
+// with none, it waits until some tile is finished. Every tile it waits for
+// has been taken by a share that is computing it, so shares run in turn on
+// one thread never wait.
+void tile_share(std::int32_t k, const Split& t) {
+  if (k != 1) clear_borders(t);
+  std::int32_t open = 0;  // blocks before it have handed out all their bands
+  std::int32_t mine = -1;
+  std::int32_t band = 0;
+  for (;;) {
+    const std::int32_t seen = t.finished.count.load(std::memory_order_acquire);
+    if (mine < 0 || !take(t, mine, band)) {
+      mine = -1;
+      while (open < t.all_blocks && t.block[open].taken.load(std::memory_order_acquire) >= t.bands) ++open;
+      if (open == t.all_blocks) break;
+      for (std::int32_t j = open; j < t.all_blocks && mine < 0; ++j)
+        if (take(t, j, band)) mine = j;
+      if (mine < 0) {
+        frame::wait_past(t.finished, seen);
+        continue;
+      }
+    }
+    compute(t, mine, band);
+  }
+  clear_borders(t);
+}
+
+// Worker k computes plane k-1 whole, if there is one; the workers without
+// a plane clear the borders meanwhile.
+void plane_or_border_share(std::int32_t k, const Split& t) {
+  const Job& job = *t.job;
+  if (k <= job.planes) plane_table(job.in + (k - 1) * job.in_plane, job.h, job.w, job.out + (k - 1) * job.out_plane);
+  clear_borders(t);
+}
+
+}  // namespace
+
+void run_in_tiles(const Job& job, std::int32_t band_rows, std::int32_t block_columns) {
+  if (job.planes <= 0 || job.planes > kMaxBlocks || job.h < kMinBandRows || job.w <= 0) {
+    frame::run_shares(plane_share, job, job.cells);
+    return;
+  }
+  Split t{};
+  cut(t, job, band_rows, block_columns);
+  frame::run_shares(tile_share, static_cast<const Split&>(t), job.cells, frame::kWorkers, true);
+}
+
+void run(const Job& job) {
+  // Work on the calling thread alone, or a worker for each plane.
+  if (job.planes >= frame::kWorkers || job.cells < frame::kInlineCells || job.h <= 0 || job.w <= 0) {
+    frame::run_shares(plane_share, job, job.cells);
+    return;
+  }
+  Split t{};
+  // Eight bands, so that eight tiles of a plane can be computed at once,
+  // each of blocks of 64 columns.
+  cut(t, job, job.h / 8, 64);
+  const bool tiles = frame::tiles_pay(job.cells, job.planes, t.bands, t.blocks);
+  if (!tiles && job.planes == 1) {
+    frame::run_shares(plane_share, job, job.cells, 1);
+    return;
+  }
+  if (tiles) {
+    // The calling thread computes tiles too: under load, the others'
+    // threads may start milliseconds late.
+    frame::run_shares(tile_share, static_cast<const Split&>(t), job.cells, frame::kWorkers, true);
+  } else {
+    frame::run_shares(plane_or_border_share, static_cast<const Split&>(t), job.cells);
+  }
+}
 
 }  // namespace summed_area_stack

@@ -1,5 +1,6 @@
 // The stack path of summed_area_stack behind its gateway, host-free: the
-// planes dealt out over four workers. Tests and benchmarks drive it directly.
+// planes dealt out over four workers, or a single plane cut into tiles that
+// all four share. Tests and benchmarks drive it directly.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +30,12 @@ void plane_share(std::int32_t k, const Job& job);
 
 // Every cell of the job's output written, whatever it held before.
 void run(const Job& job);
+
+// The same, with every plane cut into tiles of `band_rows` rows (at least
+// kMinBandRows; the last band takes the rows left over) by about
+// `block_columns` columns, which any worker may compute once the tiles
+// above and on the left are done. Planes lower than kMinBandRows, or more
+// than 128, go plane by plane.
+void run_in_tiles(const Job& job, std::int32_t band_rows, std::int32_t block_columns);
 
 }  // namespace summed_area_stack

@@ -89,6 +89,31 @@ TEST(Fanout, SmallWorkRunsTheSharesInTurnOnTheCallingThread) {
   }
 }
 
+TEST(Fanout, OnlySharesWithWorkGetThreadsAndTheCallerMayTakeTheFirst) {
+  struct Case {
+    std::int32_t busy;
+    bool caller_works;
+    std::set<std::int32_t> on_caller;
+  };
+  const Case cases[] = {
+      {4, true, {1}}, {3, false, {4}}, {2, true, {1, 3, 4}}, {1, false, {1, 2, 3, 4}}, {1, true, {1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.busy << " busy, caller works: " << c.caller_works);
+    for (auto& s : seen) s.clear();
+    CountingStarts counting;
+    frame::run_shares(record, Recording{9}, frame::kInlineCells, c.busy, c.caller_works);
+    EXPECT_EQ(seen_shares(), (Shares{{0, 4, 8}, {1, 5}, {2, 6}, {3, 7}}));
+    EXPECT_EQ(CountingStarts::asked(), frame::kWorkers - static_cast<int>(c.on_caller.size()));
+    std::set<std::thread::id> threads;
+    for (std::int32_t k = 1; k <= frame::kWorkers; ++k) {
+      EXPECT_EQ(ran_on[k - 1] == std::this_thread::get_id(), c.on_caller.count(k) > 0) << "worker " << k;
+      threads.insert(ran_on[k - 1]);
+    }
+    EXPECT_EQ(threads.size(), frame::kWorkers - c.on_caller.size() + 1);
+  }
+}
+
 TEST(Fanout, ARefusedThreadsShareIsDoneByTheCaller) {
   const std::set<std::int32_t> refusals[] = {{1}, {2, 4}, {1, 2, 3, 4}};
   for (const auto& ids : refusals) {

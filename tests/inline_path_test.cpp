@@ -1,5 +1,5 @@
 // Both threaded plug-ins around the size at which their work stops running
-// on the calling thread and goes to four threads: the same bits either way,
+// on the calling thread alone and goes to threads: the same bits either way,
 // through the host and through the workers, and threads only from the
 // threshold on.
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@ using namespace testing_support;
 struct Shape {
   const char* plugin;
   std::vector<int> rest;  // dimensions after the first
+  int threads;            // started from the threshold on
 };
 
 void PrintTo(const Shape& s, std::ostream* os) { *os << s.plugin << " x" << ::testing::PrintToString(s.rest); }
@@ -93,14 +94,15 @@ TEST_P(AroundTheThreshold, SameBitsOnEitherPathAndThreadsOnlyFromIt) {
 
     CountingStarts counting;
     EXPECT_TRUE(same_bits(through_workers(s, h, in, want.size()), want)) << "through the workers";
-    EXPECT_EQ(CountingStarts::asked(), h >= at ? frame::kWorkers : 0);
+    EXPECT_EQ(CountingStarts::asked(), h >= at ? s.threads : 0);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, AroundTheThreshold,
-                         ::testing::Values(Shape{"summed_area_stack", {256}},
-                                           Shape{"summed_area_stack", {40, 2, 3}},
-                                           Shape{"channel_products", {256}},
-                                           Shape{"channel_products", {20, 3, 2}}));
+                         // One plane in tiles, the calling thread computing too.
+                         ::testing::Values(Shape{"summed_area_stack", {256}, 3},
+                                           Shape{"summed_area_stack", {40, 2, 3}, frame::kWorkers},
+                                           Shape{"channel_products", {256}, frame::kWorkers},
+                                           Shape{"channel_products", {20, 3, 2}, frame::kWorkers}));
 
 }  // namespace

@@ -62,10 +62,13 @@ std::vector<Case> symunpack_cases() {
 }
 
 // The threaded plug-ins take double stacks: channel counts below, at and
-// above the four workers, and a plain matrix.
+// above the four workers, and a plain matrix; a plane large enough for
+// threads (summed_area_stack cuts it into tiles) and planes of 512 rows,
+// whose columns lie 4 KiB apart.
 std::vector<Case> stack_cases() {
   std::vector<Case> cases;
-  for (const std::vector<int>& dims : {std::vector<int>{37, 23, 3}, {16, 9}, {5, 4, 6}, {9, 1, 9}}) {
+  for (const std::vector<int>& dims :
+       {std::vector<int>{37, 23, 3}, {16, 9}, {5, 4, 6}, {9, 1, 9}, {1024, 1024}, {512, 70, 2}}) {
     Case c{shape(dims), {}};
     c.inputs.push_back(random_array<double>(dims, next_seed()));
     cases.push_back(std::move(c));
@@ -83,11 +86,26 @@ const std::map<std::string, std::function<std::vector<Case>()>>& inputs_by_plugi
   return table;
 }
 
+// Arrays larger than this are written as a digest of their bytes.
+constexpr std::int64_t kMostWrittenElements = 4096;
+
+// FNV-1a, 64 bits: any changed byte changes it.
+std::uint64_t digest(const unsigned char* bytes, std::size_t n) {
+  std::uint64_t h = 14695981039346656037u;
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211u;
+  return h;
+}
+
 void write_array(std::FILE* f, const char* role, const mxArray_tag* a) {
   const int cls = standin::class_of(a);
   std::fprintf(f, "%s class %d dims %s\n", role, cls, shape(standin::dims_of(a)).c_str());
   const std::size_t width = standin::element_width(cls);
   const auto* bytes = static_cast<const unsigned char*>(standin::real_data(a));
+  if (standin::numel(a) > kMostWrittenElements) {
+    std::fprintf(f, "fnv1a64 %016llx\n",
+                 static_cast<unsigned long long>(digest(bytes, static_cast<std::size_t>(standin::numel(a)) * width)));
+    return;
+  }
   for (std::int64_t i = 0; i < standin::numel(a); ++i) {
     for (std::size_t b = 0; b < width; ++b) std::fprintf(f, "%02x", bytes[static_cast<std::size_t>(i) * width + b]);
     std::fputc('\n', f);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +29,18 @@ inline std::vector<double> random_doubles(std::size_t n, std::uint32_t seed) {
     const double mantissa = 1.0 + static_cast<double>(gen() >> 12) * 0x1p-52;
     x = std::ldexp(mantissa, exponent(gen)) * ((gen() & 1) ? -1.0 : 1.0);
   }
+  return v;
+}
+
+// random_doubles with signed zeros, infinities, the machine's own NaN (that
+// of infinity minus infinity, so every NaN a sum produces has its bits) and
+// subnormals at every 89th element.
+inline std::vector<double> mixed_doubles(std::size_t n, std::uint32_t seed) {
+  std::vector<double> v = random_doubles(n, seed);
+  volatile double inf = std::numeric_limits<double>::infinity();
+  const double special[] = {0.0, -0.0, inf, -inf, inf - inf, std::numeric_limits<double>::denorm_min(),
+                            -5 * std::numeric_limits<double>::denorm_min()};
+  for (std::size_t i = seed % 89; i < n; i += 89) v[i] = special[(i / 89) % 7];
   return v;
 }
 

@@ -66,7 +66,9 @@ tests/check_abi.sh --baseline "$linux"/*.mexa64
 
 echo "--- win64: stand-in host suite under Wine"
 trap 'build-windows/wine-run --stop' EXIT
-MEXPLUGINS_PLUGIN_DIR=$windows ctest --test-dir build-windows --output-on-failure -j "$jobs" -E "$skip"
+# A Wine program's rare empty start gets one more try, as in the windows stage.
+MEXPLUGINS_PLUGIN_DIR=$windows ctest --test-dir build-windows --output-on-failure -j "$jobs" -E "$skip" \
+  --repeat until-pass:2
 objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' build-windows/CMakeCache.txt)
 # shellcheck disable=SC2086
 sh tests/check_abi_windows.sh "$objdump" frame/libmx.def frame/libmex.def \
