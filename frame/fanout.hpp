@@ -20,7 +20,8 @@ inline constexpr std::int32_t kWorkers = 4;
 // Jobs that read and write fewer cells than this run the four shares in turn
 // on the calling thread: below it, starting and joining four threads costs
 // about as much as they save (bench/small_calls_bench; the figures are in
-// bench/README.md). Shares are disjoint, so both paths give the same bits.
+// bench/README.md). Both paths give the same bits:
+// a cell is computed by the same operations whichever share computes it.
 inline constexpr std::int64_t kInlineCells = std::int64_t{1} << 21;
 
 // A job of fewer parts (planes) than workers leaves workers idle unless its
