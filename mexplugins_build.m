@@ -75,7 +75,7 @@ if in_octave
     % flags go to the C++ compiler alone, through CXXFLAGS, and leave it
     % visible.
     saved_cxxflags = getenv('CXXFLAGS');
-    restore = onCleanup(@() restore_env('CXXFLAGS', saved_cxxflags));
+    restore = onCleanup(@() restore_env('CXXFLAGS', saved_cxxflags)); %#ok<NASGU>
     setenv('CXXFLAGS', strjoin([{strtrim(mkoctfile('-p', 'CXXFLAGS'))}, kernel_flags, {'-fvisibility=hidden'}], ' '));
   end
 else
@@ -129,6 +129,15 @@ for k = 1:numel(lines)
   if ~isempty(name)
     names{end + 1} = name; %#ok<AGROW>
   end
+end
+end
+
+function restore_env(name, value)
+% Octave's mkoctfile takes an empty variable for an unset one.
+if isempty(value)
+  unsetenv(name);
+else
+  setenv(name, value);
 end
 end
 
