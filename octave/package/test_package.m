@@ -4,7 +4,8 @@ function test_package (archive, name, functions, layout)
   % `functions` (comma-separated) from the installed files; checks what
   % pkg describe lists, what help <package> (Contents.m) and news <package>
   % show, that pkg test and test <function> run the shipped tests and pass,
-  % and that lookfor finds each function by what it does.
+  % that lookfor finds each function by what it does, and that the demo
+  % writes its picture where the user is, not into the package's folder.
   % LAYOUT is where pkg puts the package:
   %   "user"  a per-user install, as a user without privileges gets it:
   %           pkg install -local, the default when not root, under a fresh
@@ -41,6 +42,7 @@ function test_package (archive, name, functions, layout)
     check_news (name);
     check_package_tests (name, numel (names), examples + 1);
     check_lookfor (names);
+    check_demo (name, root);
     printf ("%d functions, %s layout: all checks passed\n", numel (names), layout);
   unwind_protect_cleanup
     cd (here);
@@ -192,6 +194,46 @@ function check_lookfor (names)
       error ("test_package: lookfor ('%s') does not find %s", words, fname);
     end
   end
+end
+
+function check_demo (name, root)
+  % The installed demo, sourced from a folder of the user's, writes its
+  % picture there; run, which changes into the package's folder, leaves
+  % nothing there and writes to the folder for temporary files; each says
+  % where the file went, and the user stays in their folder.
+  info = pkg ("list", name);
+  examples = fullfile (info{1}.dir, "examples");
+  demo = fullfile (examples, "region_covariance.m");
+  user_folder = fullfile (root, "user folder");
+  mkdir (user_folder);
+  cd (user_folder);
+  unsetenv ("REGION_COVARIANCE_PNG");
+  drawn = ! isempty (available_graphics_toolkits ());
+  cases = {"source", fullfile(user_folder, "region_covariance.png")
+           "run", fullfile(tempdir(), "region_covariance.png")};
+  for k = 1:rows (cases)
+    [how, picture] = cases{k, :};
+    if (exist (picture, "file"))
+      delete (picture);
+    end
+    printed = demo_output (how, demo);
+    if (! is_same_file (pwd (), user_folder))
+      error ("test_package: %s of the demo left the user in %s", how, pwd ());
+    end
+    if (! isempty (dir (fullfile (examples, "*.png"))))
+      error ("test_package: %s of the demo wrote into the package's folder %s", how, examples);
+    end
+    if (drawn && (! exist (picture, "file") || isempty (strfind (printed, ["picture: " picture]))))
+      error ("test_package: %s of the demo did not write %s, or did not say so:\n%s", how, picture, printed);
+    end
+    printf ("demo, by %s: %s\n", how, {"no graphics toolkit, no picture", picture}{drawn + 1});
+  end
+end
+
+function demo_printed__ = demo_output (how__, demo__)
+  % In a workspace of its own, where the script's variables stay.
+  demo_printed__ = evalc (sprintf ("%s ('%s');", how__, demo__));
+  close all;
 end
 
 function [call, expected] = known_call (fname)
