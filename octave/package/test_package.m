@@ -208,6 +208,11 @@ function check_demo (name, root)
   mkdir (user_folder);
   cd (user_folder);
   unsetenv ("REGION_COVARIANCE_PNG");
+  % A folder for temporary files of this test's own: the other layout's
+  % test may run at the same time.
+  temporary = getenv ("TMPDIR");
+  setenv ("TMPDIR", root);
+  restore = onCleanup (@() setenv ("TMPDIR", temporary));
   drawn = ! isempty (available_graphics_toolkits ());
   cases = {"source", fullfile(user_folder, "region_covariance.png")
            "run", fullfile(tempdir(), "region_covariance.png")};
