@@ -1,4 +1,4 @@
-% SUMMED_AREA_STACK  Summed-area tables (integral images) of a stack of planes.
+% SUMMED_AREA_STACK  Integral images (summed area, summed-area tables) by plane.
 %
 %   S = SUMMED_AREA_STACK(X)
 %

@@ -41,7 +41,7 @@ function test_package (archive, name, functions, layout)
     examples = check_contents (name, names);
     check_news (name);
     check_package_tests (name, numel (names), examples + 1);
-    check_lookfor (names);
+    check_lookfor (name, names);
     check_demo (name, root);
     printf ("%d functions, %s layout: all checks passed\n", numel (names), layout);
   unwind_protect_cleanup
@@ -177,10 +177,11 @@ function check_package_tests (name, functions, others)
   printf ("pkg test %s: %s passed, 0 failed\n", name, passed{1});
 end
 
-function check_lookfor (names)
+function check_lookfor (name, names)
   % The words a user would search for, and a function each must find.
   searches = {"integral image", "summed_area_stack"
               "summed-area table", "summed_area_stack"
+              "summed area", "summed_area_stack"
               "covariance", "channel_products"
               "packed symmetric", "sympack"
               "packed symmetric", "symunpack"};
@@ -193,6 +194,11 @@ function check_lookfor (names)
     if (! any (strcmp (found, fname)))
       error ("test_package: lookfor ('%s') does not find %s", words, fname);
     end
+  end
+  % The package's name finds its Contents.m, which help <package> shows.
+  [found, first] = lookfor (name);
+  if (! any (strcmp (found, "Contents") & strncmp (strtrim (first), name, numel (name))))
+    error ("test_package: lookfor %s does not find the package's Contents.m: %s", name, strjoin (found, ", "));
   end
 end
 
