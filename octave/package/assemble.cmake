@@ -52,8 +52,11 @@ mexplugins_contents(${PROJECT_DIR} ${PLUGINS})
 set(contents_title "${TITLE}")
 set(contents_version ${VERSION})
 set(contents_date ${CONTENTS_DATE})
-set(contents_examples_where "\n% of the package's folder (pkg list ${NAME} shows it)")
+set(contents_examples_where "\n% of the package's folder, which pkg (\"list\", \"${NAME}\"){1}.dir names")
 set(contents_folder "\
+% Run one where you are (its files go there), the demo for instance, with
+%   source (fullfile (pkg (\"list\", \"${NAME}\"){1}.dir, \"examples\", \"region_covariance.m\"))
+%
 % news ${NAME} says what is new in this version.
 %
 ")

@@ -147,6 +147,12 @@ function examples = check_contents (name, names)
     error ("test_package: help %s lists the examples %s; examples/ of %s holds %s", name,
            strjoin (listed, ", "), info.dir, strjoin ({shipped.name}, ", "));
   end
+  % The commands it gives for the package's folder name that folder.
+  commands = regexp (text, 'pkg \("list", "\w+"\)\{1\}\.dir', "match");
+  if (isempty (commands) || ! all (cellfun (@(c) is_same_file (eval (c), info.dir), commands)))
+    error ("test_package: help %s gives no command for the package's folder %s that names it:\n%s", ...
+           name, info.dir, text);
+  end
   examples = numel (listed);
   printf ("help %s: version %s, %d functions, %d examples, all shipped\n", name, info.version,
           numel (names), examples);
