@@ -88,6 +88,16 @@ error('mexplugins:missingCompiled', '%s: the compiled function %s is missing fro
       mfilename, wanted, fileparts(mfilename('fullpath')), remedy);
 end
 
+% Demos: "demo summed_area_stack" in Octave shows them.
+
+%!demo
+%! ## The sum of any rectangle of a plane from four look-ups
+%! X = magic (6)
+%! S = summed_area_stack (X);
+%! r1 = 2; r2 = 4; c1 = 3; c2 = 5;
+%! box_sum = S(r2+1, c2+1) - S(r1, c2+1) - S(r2+1, c1) + S(r1, c1)
+%! direct = sum (sum (X(r1:r2, c1:c2)))
+
 % Tests: "test summed_area_stack" in Octave runs them (MATLAB reads them as comments).
 
 %!function assert_same_bits (actual, expected)

@@ -65,6 +65,15 @@ error('mexplugins:missingCompiled', '%s: the compiled function %s is missing fro
       mfilename, wanted, fileparts(mfilename('fullpath')), remedy);
 end
 
+% Demos: "demo sympack" in Octave shows them.
+
+%!demo
+%! ## A covariance matrix as a vector, and back
+%! C = cov (randn (200, 3))
+%! v = sympack (C)             # 6 entries, those above the diagonal times 1.4142
+%! A = symunpack (v, 3)        # symmetric again, off the diagonal still weighted
+%! norm (v) / norm (C, "fro")  # just below 1: 1.4142 is not sqrt (2)
+
 % Tests: "test sympack" in Octave runs them (MATLAB reads them as comments).
 
 %!function assert_same_bits (actual, expected)

@@ -69,6 +69,14 @@ error('mexplugins:missingCompiled', '%s: the compiled function %s is missing fro
       mfilename, wanted, fileparts(mfilename('fullpath')), remedy);
 end
 
+% Demos: "demo symunpack" in Octave shows them.
+
+%!demo
+%! ## Six packed values, row by row from each diagonal entry
+%! A = symunpack ((1:6)', 3)
+%! ## sympack's weight stays: the entries off the diagonal come back times 1.4142
+%! B = symunpack (sympack (A), 3)
+
 % Tests: "test symunpack" in Octave runs them (MATLAB reads them as comments).
 
 %!function assert_same_bits (actual, expected)

@@ -103,7 +103,18 @@ function check_installed (fname, root)
   if (total == 0 || passed != total)
     error ("test_package: test %s: %d of %d passed", fname, passed, total);
   end
-  printf ("%s: %s, test %s: %d passed\n", fname, file, fname, passed);
+  [~, idx] = test (fname, "grabdemo");
+  demos = numel (idx) - 1;
+  if (demos < 1)
+    error ("test_package: demo %s finds no demo", fname);
+  end
+  for k = 1:demos
+    printed = demo_output ("demo", {fname, k});
+    if (! isempty (regexp (printed, sprintf ("^%s example %d: failed", fname, k), "lineanchors", "once")))
+      error ("test_package: demo %s fails:\n%s", fname, printed);
+    end
+  end
+  printf ("%s: %s, test %s: %d passed, %d demos\n", fname, file, fname, passed, demos);
 end
 
 function check_description (name, names)
@@ -233,7 +244,7 @@ function check_demo (name, root)
     if (exist (picture, "file"))
       delete (picture);
     end
-    printed = demo_output (how, demo);
+    printed = demo_output (how, {demo});
     if (! is_same_file (pwd (), user_folder))
       error ("test_package: %s of the demo left the user in %s", how, pwd ());
     end
@@ -247,9 +258,10 @@ function check_demo (name, root)
   end
 end
 
-function demo_printed__ = demo_output (how__, demo__)
-  % In a workspace of its own, where the script's variables stay.
-  demo_printed__ = evalc (sprintf ("%s ('%s');", how__, demo__));
+function printed = demo_output (how, arguments)
+  % The text of how (arguments{:}): a demo, or a script sourced or run in a
+  % workspace of its own, where its variables stay.
+  printed = evalc ("feval (how, arguments{:});");
   close all;
 end
 
