@@ -30,14 +30,15 @@ void check(const mxArray* A, frame::OutputPlan& plan, Work& work) {
   if (twice > INT32_MAX) frame::fail(frame::kTooLarge);
   const auto count = static_cast<std::int32_t>(twice / 2);
   plan = frame::matrix_plan(count, 1, frame::element_class<T>::id);
-  work = {frame::host::data(A), M, count, fill<T>};
+  // The walk reads the leading M-by-M block, the first M*M elements.
+  work = {frame::host::data(A, std::int64_t{M} * M), M, count, fill<T>};
 }
 
 }  // namespace
 
 FRAME_MEX_FUNCTION {
   frame::run_gateway<Work>(
-      frame::kOneInOneOut, nlhs, plhs, nrhs,
+      frame::kOneInOneOut, nlhs, plhs, nrhs, prhs,
       [&](frame::OutputPlan& plan, Work& work) {
         frame::dispatch_class(frame::matrix_classes{}, frame::host::class_id(prhs[0]), [&](auto tag) {
           check<typename decltype(tag)::type>(prhs[0], plan, work);

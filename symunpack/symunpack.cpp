@@ -18,7 +18,7 @@ std::int32_t read_order(const mxArray* a) {
   const bool numeric = frame::visit_class(frame::numeric_classes{}, cls, [&](auto tag) {
     using U = typename decltype(tag)::type;
     if (frame::element_count(frame::host::dims(a)) < 1) frame::fail("Order must be a numeric scalar.");
-    n = symunpack::order_from_element(*static_cast<const U*>(frame::host::data(a)));
+    n = symunpack::order_from_element(*static_cast<const U*>(frame::host::data(a, 1)));
   });
   if (!numeric) frame::fail("Order must be a numeric scalar.");
   return n;
@@ -52,17 +52,17 @@ void check(const mxArray* v, const mxArray* order, frame::OutputPlan& plan, Work
   if (n < 0) frame::fail("Order must not be negative.");
   if (std::int64_t{n} * n > INT32_MAX) frame::fail(frame::kTooLarge);
   const std::vector<std::int32_t> dims = frame::host::dims(v);
-  if (frame::element_count(dims) < std::int64_t{n} * (n + 1) / 2)
-    frame::fail("Packed vector is too short for the order.");
+  const std::int64_t used = std::int64_t{n} * (n + 1) / 2;
+  if (frame::element_count(dims) < used) frame::fail("Packed vector is too short for the order.");
   plan = frame::matrix_plan(n, n, frame::element_class<T>::id);
-  work = {frame::host::data(v), n, dim_or_one(dims, 0), dim_or_one(dims, 1), fill<T>};
+  work = {frame::host::data(v, used), n, dim_or_one(dims, 0), dim_or_one(dims, 1), fill<T>};
 }
 
 }  // namespace
 
 FRAME_MEX_FUNCTION {
   frame::run_gateway<Work>(
-      kSignature, nlhs, plhs, nrhs,
+      kSignature, nlhs, plhs, nrhs, prhs,
       [&](frame::OutputPlan& plan, Work& work) {
         frame::dispatch_class(frame::matrix_classes{}, frame::host::class_id(prhs[0]), [&](auto tag) {
           check<typename decltype(tag)::type>(prhs[0], prhs[1], plan, work);

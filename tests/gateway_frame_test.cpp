@@ -2,6 +2,7 @@
 // and when the output is created.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -33,9 +34,10 @@ template <class Check, class Fill>
 Outcome run(int nlhs, int nrhs, Check check, Fill fill) {
   Outcome o;
   mxArray* plhs[1] = {nullptr};
+  const mxArray* prhs[2] = {nullptr, nullptr};  // the stand-in host's arrays need no preparing
   standin::detail::begin_call();
   try {
-    frame::run_gateway<Work>(kSig, nlhs, plhs, nrhs, check, [&](void* data, const Work& w) {
+    frame::run_gateway<Work>(kSig, nlhs, plhs, nrhs, prhs, check, [&](void* data, const Work& w) {
       o.filled = true;
       fill(data, w);
     });
@@ -103,6 +105,20 @@ TEST(GatewayFrame, HostErrorInsideAPhaseWouldBeSwallowed) {
             kInternal);
 }
 
+TEST(GatewayFrame, ARefusedAllocationNamesItsBytes) {
+  char expected[96];
+  std::snprintf(expected, sizeof expected, kOutOfMemory, 1600000000ULL);
+  auto refused = [](frame::OutputPlan&, Work&) { frame::fail_allocation(1600000000); };
+  const Outcome in_checks = run(1, 1, refused, nothing);
+  EXPECT_EQ(in_checks.message, expected);
+  EXPECT_FALSE(in_checks.created);
+  const Outcome in_fill = run(1, 1, plan_matrix, [](void*, const Work&) { frame::fail_allocation(1600000000); });
+  EXPECT_EQ(in_fill.message, expected);
+  EXPECT_TRUE(in_fill.created);
+  // Every other failure keeps its text as it is.
+  EXPECT_EQ(run(1, 1, [](frame::OutputPlan&, Work&) { frame::fail("50%d"); }, nothing).message, "50%d");
+}
+
 TEST(GatewayFrame, ArrayPlansKeepEveryDimensionUpToTheLimit) {
   const std::vector<std::int32_t> most(frame::kMaxDims, 1);
   const frame::OutputPlan p = frame::double_array_plan(most);
@@ -111,7 +127,7 @@ TEST(GatewayFrame, ArrayPlansKeepEveryDimensionUpToTheLimit) {
   EXPECT_EQ(p.cls, frame::kDouble);
   std::vector<std::int32_t> more = most;
   more.push_back(2);
-  EXPECT_EQ(frame::guarded([&] { frame::double_array_plan(more); }), std::string(kTooLarge));
+  EXPECT_EQ(frame::guarded([&] { frame::double_array_plan(more); }).text, std::string(kTooLarge));
 }
 
 TEST(GatewayFrame, ElementCountSaturatesInsteadOfOverflowing) {
