@@ -17,8 +17,9 @@
 %   Since 1.4142 is not sqrt(2), the packed vector does not keep the
 %   Frobenius norm: norm(SYMPACK(C)) falls short of norm(C,'fro') by a
 %   relative 1 - 1.4142/sqrt(2) = 9.6e-6 when all of C is off the diagonal,
-%   and by less otherwise (3e-7 to 4e-6 on covariance matrices of 7
-%   variables).
+%   and by less the more of it lies on the diagonal (0 to 7.1e-6 on the
+%   7-by-7 region covariances of examples/region_covariance.m, each entry
+%   scaled by std(a)*std(b)).
 %
 %   A: double, single, int16, uint16, int32, uint32, int64 or uint64, real
 %   (of a complex A only the real part is read). V has A's class.
