@@ -27,7 +27,8 @@ inline constexpr const char* kOneInput = "Exactly one input arguments required."
 inline constexpr const char* kTwoInputs = "Exactly two input arguments required.";
 // Octave stores every requested output, so one left unset would reach a
 // variable undefined; an ignored one (~) is dropped.
-inline constexpr const char* kUnsetOutputWanted = "Only the first output is set: request it alone, or ignore the others with ~.";
+inline constexpr const char* kUnsetOutputWanted =
+    "Only the first output is set: request it alone, or ignore the others with ~.";
 // The threaded plug-ins' stacks need rows and columns; the text ends in a line feed.
 inline constexpr const char* kTooFewDimensions = "number of dimensions of input must be at least 2 !\n";
 
