@@ -40,7 +40,8 @@ function test_package (archive, name, functions, layout)
     check_doc_cache (names{1}, layout);
     examples = check_contents (name, names);
     check_news (name);
-    check_package_tests (name, numel (names), examples + 1);
+    check_package_tests (name, numel (names), examples + 2);
+    check_script_test (name);
     check_lookfor (name, names);
     check_demo (name, root);
     printf ("%d functions, %s layout: all checks passed\n", numel (names), layout);
@@ -180,7 +181,7 @@ end
 function check_package_tests (name, functions, others)
   % pkg test does not fail on failures: its summary has to be read. Every
   % function's file has tests; the package's other .m files (Contents.m,
-  % the examples) have none.
+  % mexplugins_test.m, the examples) have none.
   text = evalc (sprintf ("pkg test %s", name));
   passed = regexp (text, "PASS\\s+(\\d+)", "tokens", "once");
   failed = regexp (text, "FAIL\\s+(\\d+)", "tokens", "once");
@@ -217,6 +218,19 @@ function check_lookfor (name, names)
   if (! any (strcmp (found, "Contents") & strncmp (strtrim (first), name, numel (name))))
     error ("test_package: lookfor %s does not find the package's Contents.m: %s", name, strjoin (found, ", "));
   end
+end
+
+function check_script_test (name)
+  % mexplugins_test.m, in the package's folder and on the path once the
+  % package is loaded, runs as a script and passes on the installed
+  % functions.
+  info = pkg ("list", name);
+  file = which ("mexplugins_test");
+  if (! strncmp (file, info{1}.dir, numel (info{1}.dir)))
+    error ("test_package: mexplugins_test is %s, not in the package's folder %s", file, info{1}.dir);
+  end
+  demo_output ("source", {file});
+  printf ("mexplugins_test: %s passed\n", file);
 end
 
 function check_demo (name, root)
