@@ -7,6 +7,11 @@
 # Each lies beside its help text. mexplugins_add_plugin calls the function
 # below, so every plug-in gets its Octave builds without naming it here.
 
+# The package's assembly copies files with file(COPY_FILE).
+if(CMAKE_VERSION VERSION_LESS 3.21)
+  message(FATAL_ERROR "MEXPLUGINS_OCTAVE needs CMake 3.21 or later; this is ${CMAKE_VERSION}")
+endif()
+
 find_program(MEXPLUGINS_MKOCTFILE mkoctfile REQUIRED)
 find_program(MEXPLUGINS_OCTAVE_CLI octave-cli REQUIRED)
 

@@ -9,7 +9,7 @@
 #   help text, src/<name>/octave_help.h.
 # A plug-in is built, as mexplugins_build.m builds it, into a native Octave
 # function from the .cpp files of its folder and of frame/.
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.21...3.25)
 include(${MANIFEST})
 include(${PROJECT_DIR}/cmake/shipped.cmake)
 
