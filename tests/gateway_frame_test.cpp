@@ -1,5 +1,6 @@
 // The gateway frame on its own: which message reaches the host's error call,
-// and when the output is created.
+// when the output is created, and which element type the class gateway
+// gives its checks and its fill.
 #include <gtest/gtest.h>
 
 #include <new>
