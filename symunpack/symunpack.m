@@ -220,8 +220,14 @@ end
 %!test  # two outputs may be requested; only the first is set, and never stored
 %! [A, ~] = symunpack ([1; 2; 3], 2);
 %! assert (A, [1 2; 2 3]);
-%! [A, ~] = cellfun (@symunpack, {(1:3)'}, {2}, "UniformOutput", false);
-%! assert (A, {[1 2; 2 3]});
+%! ## Through cellfun too, where Octave 11 and later refuse a missing output
+%! ## themselves.
+%! try
+%!   [A, ~] = cellfun (@symunpack, {(1:3)'}, {2}, "UniformOutput", false);
+%!   assert (A, {[1 2; 2 3]});
+%! catch err
+%!   assert (err.message, "cellfun: function returned fewer than nargout values");
+%! end
 %! unset = "symunpack: Only the first output is set: request it alone, or ignore the others with ~.";
 %! calls = {"[A, B] = symunpack ([1; 2; 3], 2);"
 %!          "[C{1:2}] = symunpack ([1; 2; 3], 2);"
