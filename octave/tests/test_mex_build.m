@@ -13,8 +13,12 @@ function test_mex_build (outdir, flavour)
   lastwarn ("");
   printed = evalc ("files = mexplugins_build (outdir, flavour);");
   printf ("%s", printed);
-  if (! isempty (lastwarn ()) || ! isempty (regexp (printed, "warning", "once", "ignorecase")))
-    printf ("mexplugins_build warned: %s\n", lastwarn ());
+  % Any warning a user would see; Octave's own functions may raise ones
+  % that are off (Octave 11's mkdir, "Octave:mixed-string-concat").
+  [message, id] = lastwarn ();
+  shown = ! isempty (message) && (isempty (id) || ! strcmp (warning ("query", id).state, "off"));
+  if (shown || ! isempty (regexp (printed, "warning", "once", "ignorecase")))
+    printf ("mexplugins_build warned: %s\n", message);
     failed++;
   end
   changed = setxor (environment, environment_now ());
