@@ -12,6 +12,8 @@ function files = mexplugins_build(outdir, flavour, names)
 %   Octave functions, <name>.oct, whose results Octave takes over without
 %   copying them; MEXPLUGINS_BUILD(OUTDIR, 'mex') builds MEX files,
 %   <name>.mex, through Octave's MEX interface. MATLAB builds MEX files only.
+%   The first argument is always the folder: MEXPLUGINS_BUILD('mex') builds
+%   into a folder named mex (native functions, in Octave).
 %
 %   MEXPLUGINS_BUILD(OUTDIR, FLAVOUR, NAMES) builds only the plug-ins NAMES
 %   (a name or a cell array of names), each of which plugins.txt must list;
