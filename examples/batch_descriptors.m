@@ -1,0 +1,130 @@
+function results = batch_descriptors (folder, varargin)
+% BATCH_DESCRIPTORS  Covariance descriptors of every image in a folder, over all cores.
+%   RESULTS = batch_descriptors (FOLDER) computes covariance_descriptors
+%   of each image file in FOLDER (.png, .jpg, .jpeg, .tif, .tiff, .bmp,
+%   .pgm, .ppm), one process per core: in Octave with parcellfun of the
+%   parallel package (Debian: octave-parallel), in MATLAB with parfor over
+%   the open parallel pool's workers, and as a plain loop where no pool is
+%   open or the parallel package is missing. RESULTS is a struct array, one
+%   element per image in the order of the file names, with the fields
+%   file (the name), size ([rows columns]), corners and descriptors (as
+%   covariance_descriptors returns them).
+%
+%   batch_descriptors (FOLDER, NAME, VALUE, ...) with
+%     'processes'  how many processes compute at once (Octave; default
+%                  nproc, the CPUs this process may run on; 1: a plain loop)
+%     'window'     the windows' side in pixels (default 32)
+%     'shard'      [K N]: only the K-th of N shares of the files, the
+%                  files K, K+N, K+2N, ... in name order, for one process
+%                  of a scheduler's job array
+%     'output'     a folder: each image's result is also saved there, as
+%                  <file name>.mat (MATLAB's v7 format)
+%
+%   The plug-ins keep nothing from one call to the next, so every process
+%   computes the same bits for an image, and shards need nothing shared:
+%   each writes its own files.
+%
+%   Example, in Octave with the functions on the path and examples/ the
+%   current folder:
+%     r = batch_descriptors ('photos', 'output', 'descriptors');
+%     printf ('%d images, %d windows\n', numel (r), sum (arrayfun (@(e) rows (e.corners), r)));
+  options = struct ('processes', [], 'window', 32, 'shard', [1 1], 'output', '');
+  if mod (numel (varargin), 2) ~= 0
+    error ('batch_descriptors: options come in pairs of a name and a value');
+  end
+  for k = 1:2:numel (varargin)
+    name = lower (varargin{k});
+    if ~ischar (name) || ~isfield (options, name)
+      error ('batch_descriptors: unknown option ''%s''', num2str (varargin{k}));
+    end
+    options.(name) = varargin{k + 1};
+  end
+  shard = options.shard;
+  if numel (shard) ~= 2 || any (shard ~= fix (shard)) || shard(2) < 1 || shard(1) < 1 || shard(1) > shard(2)
+    error ('batch_descriptors: ''shard'' must be [K N] with 1 <= K <= N');
+  end
+
+  files = image_files (folder);
+  files = files(shard(1):shard(2):end);
+  paths = cellfun (@(f) fullfile (folder, f), files, 'UniformOutput', false);
+  window = options.window;
+  % A handle to a function of its own file: parcellfun's processes look
+  % it up on the path, where they find no function local to this one.
+  describe = @(path) covariance_descriptors (path, window);
+
+  if exist ('OCTAVE_VERSION', 'builtin')
+    processes = options.processes;
+    if isempty (processes)
+      processes = nproc ();
+    end
+    processes = min (processes, numel (paths));
+    if processes > 1 && ~has_parcellfun ()
+      warning ('batch_descriptors: no parallel package (Debian: octave-parallel); one process');
+      processes = 1;
+    end
+    % A failed image gives its error in place of its descriptors, so that
+    % the message, which parcellfun's processes cannot pass on, is raised
+    % here with the file's name.
+    failed = @(failure, varargin) deal (failure, []);
+    if processes > 1
+      [descriptors, corners] = parcellfun (processes, describe, paths, 'UniformOutput', false, ...
+                                           'ErrorHandler', failed, 'VerboseLevel', 0);
+    else
+      [descriptors, corners] = cellfun (describe, paths, 'UniformOutput', false, 'ErrorHandler', failed);
+    end
+    k = find (cellfun (@isstruct, descriptors), 1);
+    if ~isempty (k)
+      error ('batch_descriptors: %s: %s', paths{k}, descriptors{k}.message);
+    end
+  else
+    % The open pool's workers, or none (a plain loop in this process): a
+    % pool is the user's to open, and to size, with parpool.
+    workers = 0;
+    if exist ('gcp', 'file')
+      pool = gcp ('nocreate');
+      if ~isempty (pool)
+        workers = pool.NumWorkers;
+      end
+    end
+    descriptors = cell (1, numel (paths));
+    corners = cell (1, numel (paths));
+    parfor (k = 1:numel (paths), workers)
+      [descriptors{k}, corners{k}] = describe (paths{k});
+    end
+  end
+
+  results = struct ('file', files, 'size', [], 'corners', corners, 'descriptors', descriptors);
+  for k = 1:numel (results)
+    info = imfinfo (paths{k});
+    results(k).size = [info(1).Height, info(1).Width];
+    if ~isempty (options.output)
+      result = results(k);
+      save (fullfile (options.output, [files{k} '.mat']), '-struct', 'result', '-v7');
+    end
+  end
+end
+
+function files = image_files (folder)
+  % The image files of the folder, by name.
+  if ~exist (folder, 'dir')
+    error ('batch_descriptors: no folder %s', folder);
+  end
+  listing = dir (folder);
+  listing = listing(~[listing.isdir]);
+  names = {listing.name};
+  [~, ~, extensions] = cellfun (@fileparts, names, 'UniformOutput', false);
+  known = {'.png', '.jpg', '.jpeg', '.tif', '.tiff', '.bmp', '.pgm', '.ppm'};
+  files = sort (names(ismember (lower (extensions), known)));
+end
+
+function yes = has_parcellfun ()
+  yes = exist ('parcellfun') ~= 0;
+  if ~yes
+    try
+      pkg ('load', 'parallel');
+      yes = exist ('parcellfun') ~= 0;
+    catch
+      yes = false;
+    end
+  end
+end
