@@ -14,7 +14,7 @@ set(MEXPLUGINS_SHIPPED_EXAMPLES batch_descriptors.m box_rounding.m covariance_de
 # that mexplugins_build.m builds `plugins` from, itself and plugins.txt
 # included.
 function(mexplugins_build_sources root plugins out)
-  set(globs frame/*.cpp frame/*.hpp frame/*.map)
+  set(globs frame/*.cpp frame/*.hpp frame/link/*.map)
   set(files mexplugins_build.m plugins.txt frame/flags.txt octave/tools/octave_help_header.m)
   foreach(name IN LISTS plugins)
     list(APPEND globs ${name}/*.cpp ${name}/*.hpp)
