@@ -135,8 +135,7 @@ class FloatingPointState {
 // Where the output first departs from the reference, or nothing.
 std::string first_difference(const std::vector<double>& got, const std::vector<double>& want, std::int64_t rows,
                              std::int64_t columns) {
-  if (got.size() == want.size() && std::memcmp(got.data(), want.data(), got.size() * sizeof(double)) == 0)
-    return {};
+  if (got.size() == want.size() && std::memcmp(got.data(), want.data(), got.size() * sizeof(double)) == 0) return {};
   std::size_t i = 0;
   while (i < got.size() && bits_of(got[i]) == bits_of(want[i])) ++i;
   std::size_t differing = 0;
@@ -225,11 +224,10 @@ std::string describe(const ThreadedCase& c) {
   if (c.target == Target::channel_products) out << " x" << c.stacks << " stacks";
   if (c.target == Target::tiles_forced) out << ", bands of " << c.band_rows << " rows, blocks of " << c.block_columns;
   out << ", refused starts mask " << static_cast<int>(c.refused) << ", rounding " << roundings[c.rounding & 3]
-      << (c.flush_denormals ? ", FTZ+DAZ" : "") << ", seed " << c.seed << ", exponents within +-"
-      << c.exponent_spread << ", specials " << c.special_rate << "/256, spots";
+      << (c.flush_denormals ? ", FTZ+DAZ" : "") << ", seed " << c.seed << ", exponents within +-" << c.exponent_spread
+      << ", specials " << c.special_rate << "/256, spots";
   for (std::int32_t k = 0; k < c.spot_count; ++k)
-    out << " (" << c.spots[k].row << "," << c.spots[k].column << "," << c.spots[k].plane << ")="
-        << c.spots[k].value;
+    out << " (" << c.spots[k].row << "," << c.spots[k].column << "," << c.spots[k].plane << ")=" << c.spots[k].value;
   return out.str();
 }
 

@@ -6,6 +6,7 @@
 // references and the contents' loops run at full speed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,13 +33,13 @@ struct ThreadedCase {
   Target target = Target::summed_area_stack;
   std::int32_t h = 0;
   std::int32_t w = 0;
-  std::int32_t planes = 1;    // summed_area_stack's planes, channel_products' channels
-  std::int32_t stacks = 1;    // channel_products
+  std::int32_t planes = 1;         // summed_area_stack's planes, channel_products' channels
+  std::int32_t stacks = 1;         // channel_products
   std::int32_t band_rows = 0;      // tiles_forced
   std::int32_t block_columns = 0;  // tiles_forced
-  std::uint8_t refused = 0;  // bit k-1 refuses worker k's thread
-  std::int32_t rounding = 0;  // 0 nearest, 1 upward, 2 downward, 3 toward zero
-  bool flush_denormals = false;  // FTZ and DAZ
+  std::uint8_t refused = 0;        // bit k-1 refuses worker k's thread
+  std::int32_t rounding = 0;       // 0 nearest, 1 upward, 2 downward, 3 toward zero
+  bool flush_denormals = false;    // FTZ and DAZ
   std::uint32_t seed = 0;
   std::int32_t exponent_spread = 0;  // random values' exponents in [-spread, spread]
   std::int32_t special_rate = 0;     // of 256 cells, how many hold a special value
@@ -58,6 +59,29 @@ struct Observed {
   std::int64_t cells = 0;  // the job's cells, which choose its path
   bool streamed = false;   // channel_products wrote with streaming stores
 };
+
+// The case the fuzz data describe (fuzz/threaded_decode.cpp): the target,
+// the refused starts, the floating-point state, a shape at or near the
+// threshold (summed_area_stack: 1 to 8192 rows, channel_products: 1 to
+// 4096; the columns from 64 below the threshold's to 2.75 times them, 4.5
+// for channel_products), the contents, then spots to the end.
+ThreadedCase decode(const std::uint8_t* data, std::size_t size);
+
+// The path a case's call takes by the fan-out's rules (frame::kInlineCells,
+// frame::tiles_pay) and the cut summed_area_stack's run() makes, eight
+// bands by blocks of 64 columns; `cells` is the job's.
+enum class Path {
+  tiled,
+  one_plane,
+  worker_per_plane,
+  planes_dealt_out,
+  products_split,
+  below_threshold,
+  forced_tiles,
+};
+inline constexpr int kPaths = 7;
+Path path_of(const ThreadedCase& c, std::int64_t cells);
+const char* path_name(Path p);
 
 // Runs the case; empty when the output is the reference's bytes, else what
 // differs, for the report.
