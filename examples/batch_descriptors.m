@@ -52,6 +52,7 @@ function results = batch_descriptors (folder, varargin)
   % it up on the path, where they find no function local to this one.
   describe = @(path) covariance_descriptors (path, window);
 
+  workers = 0;
   if exist ('OCTAVE_VERSION', 'builtin')
     processes = options.processes;
     if isempty (processes)
@@ -62,35 +63,39 @@ function results = batch_descriptors (folder, varargin)
       warning ('batch_descriptors: no parallel package (Debian: octave-parallel); one process');
       processes = 1;
     end
-    % A failed image gives its error in place of its descriptors, so that
-    % the message, which parcellfun's processes cannot pass on, is raised
-    % here with the file's name.
-    failed = @(failure, varargin) deal (failure, []);
-    if processes > 1
-      [descriptors, corners] = parcellfun (processes, describe, paths, 'UniformOutput', false, ...
-                                           'ErrorHandler', failed, 'VerboseLevel', 0);
-    else
-      [descriptors, corners] = cellfun (describe, paths, 'UniformOutput', false, 'ErrorHandler', failed);
-    end
-    k = find (cellfun (@isstruct, descriptors), 1);
-    if ~isempty (k)
-      error ('batch_descriptors: %s: %s', paths{k}, descriptors{k}.message);
-    end
   else
-    % The open pool's workers, or none (a plain loop in this process): a
-    % pool is the user's to open, and to size, with parpool.
-    workers = 0;
+    % The open pool's workers, or none: a pool is the user's to open, and
+    % to size, with parpool.
+    processes = 1;
     if exist ('gcp', 'file')
       pool = gcp ('nocreate');
       if ~isempty (pool)
         workers = pool.NumWorkers;
       end
     end
+  end
+  % A failed image gives its error in place of its descriptors, so that
+  % its message, which parcellfun's processes cannot pass on, is raised
+  % here with the file's name.
+  if processes > 1
+    failed = @(failure, varargin) deal (failure, []);
+    [descriptors, corners] = parcellfun (processes, describe, paths, 'UniformOutput', false, ...
+                                         'ErrorHandler', failed, 'VerboseLevel', 0);
+  else
+    % With no workers (Octave's parfor always), a plain loop here.
     descriptors = cell (1, numel (paths));
     corners = cell (1, numel (paths));
     parfor (k = 1:numel (paths), workers)
-      [descriptors{k}, corners{k}] = describe (paths{k});
+      try
+        [descriptors{k}, corners{k}] = describe (paths{k});
+      catch failure
+        descriptors{k} = struct ('message', failure.message);
+      end
     end
+  end
+  k = find (cellfun (@isstruct, descriptors), 1);
+  if ~isempty (k)
+    error ('batch_descriptors: %s: %s', paths{k}, descriptors{k}.message);
   end
 
   results = struct ('file', files, 'size', [], 'corners', corners, 'descriptors', descriptors);
