@@ -82,9 +82,10 @@ std::vector<double> contents(const ThreadedCase& c, std::int64_t planes) {
       x = special_value(static_cast<std::int32_t>((r >> 8) % kSpecialValues));
       continue;
     }
-    const double mantissa = 1.0 + static_cast<double>(r >> 12) * 0x1p-52;
-    const std::int32_t e = static_cast<std::int32_t>((r >> 8) & 0xfff) % (2 * spread + 1) - spread;
-    x = std::ldexp(mantissa, e) * ((r >> 20) & 1 ? -1.0 : 1.0);
+    const std::uint64_t m = next(state);
+    const double mantissa = 1.0 + static_cast<double>(m >> 12) * 0x1p-52;
+    const std::int32_t e = static_cast<std::int32_t>((r >> 8) % static_cast<std::uint64_t>(2 * spread + 1)) - spread;
+    x = std::ldexp(mantissa, e) * (m & 1 ? -1.0 : 1.0);
   }
   for (std::int32_t k = 0; k < c.spot_count; ++k) {
     const Spot& s = c.spots[k];
