@@ -12,13 +12,22 @@ function results = batch_descriptors (folder, varargin)
 %
 %   batch_descriptors (FOLDER, NAME, VALUE, ...) with
 %     'processes'  how many processes compute at once (Octave; default
-%                  nproc, the CPUs this process may run on; 1: a plain loop)
+%                  nproc ("current"), the CPUs this process may run on,
+%                  whatever OMP_NUM_THREADS says; 1: a plain loop)
 %     'window'     the windows' side in pixels (default 32)
 %     'shard'      [K N]: only the K-th of N shares of the files, the
 %                  files K, K+N, K+2N, ... in name order, for one process
 %                  of a scheduler's job array
-%     'output'     a folder: each image's result is also saved there, as
-%                  <file name>.mat (MATLAB's v7 format)
+%     'output'     a folder, which must exist: each image's result is
+%                  also saved there, as <file name>.mat (MATLAB's v7 format)
+%
+%   In Octave, start it with OMP_NUM_THREADS=1 in the environment:
+%   imread's decoder (GraphicsMagick) otherwise starts an OpenMP thread per
+%   CPU in every process, which spin after each image and take most of the
+%   machine once there are several processes.
+%
+%   An image that cannot be read ends the batch with an error that names
+%   its file and gives the reader's message.
 %
 %   The plug-ins keep nothing from one call to the next, so every process
 %   computes the same bits for an image, and shards need nothing shared:
@@ -56,12 +65,22 @@ function results = batch_descriptors (folder, varargin)
   if exist ('OCTAVE_VERSION', 'builtin')
     processes = options.processes;
     if isempty (processes)
-      processes = nproc ();
+      processes = nproc ("current");
     end
     processes = min (processes, numel (paths));
     if processes > 1 && ~has_parcellfun ()
       warning ('batch_descriptors: no parallel package (Debian: octave-parallel); one process');
       processes = 1;
+    end
+    % Octave's imread decodes with GraphicsMagick, whose OpenMP threads,
+    % one per CPU in each process, spin after every image: over many
+    % processes they take most of the machine. OpenMP reads its setting
+    % when Octave starts, so only the caller can set it.
+    if processes > 1 && isempty (getenv ('OMP_NUM_THREADS'))
+      warning ('batch_descriptors:openmp', ...
+               ['batch_descriptors: start Octave with OMP_NUM_THREADS=1 for batches over processes: ' ...
+                'imread''s OpenMP threads, one per CPU in every process, spin after each image']);
+      warning ('off', 'batch_descriptors:openmp');  % once a session
     end
   else
     % The open pool's workers, or none: a pool is the user's to open, and

@@ -19,4 +19,5 @@ cmake --build build-octave -j "$jobs"
 echo "=== examples/host_comparison.m"
 octave-cli --no-history --no-init-file --path build-octave/octave/oct examples/host_comparison.m
 echo "=== bench/batch_images.m"
-octave-cli --no-history --no-init-file --path build-octave/octave/oct --path examples bench/batch_images.m
+OMP_NUM_THREADS=1 octave-cli --no-history --no-init-file --path build-octave/octave/oct --path examples \
+  bench/batch_images.m

@@ -49,8 +49,28 @@
 %! for processes = [2 5]
 %!   assert (isequal (batch_descriptors (folder, "processes", processes, "window", window), whole));
 %! end
-%! % The default: nproc processes.
+%! % The default: nproc ("current") processes, here as many as images.
 %! assert (isequal (batch_descriptors (folder, "window", window), whole));
+
+%!test
+%! % Without OMP_NUM_THREADS, a batch over processes says once a session
+%! % how to keep imread's OpenMP threads from taking the machine.
+%! before = getenv ("OMP_NUM_THREADS");
+%! state = warning ("query", "batch_descriptors:openmp");
+%! unwind_protect
+%!   setenv ("OMP_NUM_THREADS", "");
+%!   warning ("on", "batch_descriptors:openmp");
+%!   lastwarn ("");
+%!   batch_descriptors (folder, "processes", 2, "window", window);
+%!   [~, id] = lastwarn ();
+%!   assert (id, "batch_descriptors:openmp");
+%!   lastwarn ("");
+%!   batch_descriptors (folder, "processes", 2, "window", window);
+%!   assert (lastwarn (), "");
+%! unwind_protect_cleanup
+%!   setenv ("OMP_NUM_THREADS", before);
+%!   warning (state.state, "batch_descriptors:openmp");
+%! end_unwind_protect
 
 %!test
 %! % Every window at half-window steps, its descriptor what sympack makes
