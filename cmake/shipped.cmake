@@ -15,7 +15,7 @@ set(MEXPLUGINS_SHIPPED_EXAMPLES batch_descriptors.m box_rounding.m covariance_de
 # included.
 function(mexplugins_build_sources root plugins out)
   set(globs frame/*.cpp frame/*.hpp frame/link/*.map)
-  set(files mexplugins_build.m plugins.txt frame/flags.txt octave/tools/octave_help_header.m)
+  set(files mexplugins_build.m plugins.txt frame/flags.txt octave/oct_flags.txt octave/tools/octave_help_header.m)
   foreach(name IN LISTS plugins)
     list(APPEND globs ${name}/*.cpp ${name}/*.hpp)
     list(APPEND files ${name}/${name}.m)
