@@ -1,9 +1,10 @@
 // The threaded harness's calls: a job of summed_area_stack's or
 // channel_products' host-free workers on generated contents, run in a chosen
 // floating-point state with chosen thread starts refused, and its output
-// compared byte for byte with the tests' row-order references. Built
-// without the coverage the fuzzer steers by, so that the kernels, the
-// references and the contents' loops run at full speed.
+// compared byte for byte with the tests' row-order references. The calls
+// (threaded_cases.cpp) are built without the coverage the fuzzer steers by,
+// so that the kernels, the references and the contents' loops run at full
+// speed; the decoding of the fuzz data (threaded_decode.cpp) keeps it.
 #pragma once
 
 #include <cstddef>
@@ -47,9 +48,9 @@ struct ThreadedCase {
   Spot spots[kMostSpots] = {};
 };
 
-// The fewest columns that take an h-row job of summed_area_stack over
-// `planes` planes, or one of channel_products over `stacks` stacks of
-// `channels` channels, to frame::kInlineCells.
+// The fewest columns that take an h-row job to frame::kInlineCells cells:
+// summed_area_stack's of `planes` planes, or channel_products' of `stacks`
+// stacks of `planes` channels.
 std::int32_t columns_to_threshold(Target target, std::int32_t h, std::int32_t planes, std::int32_t stacks);
 
 // What the fan-out was asked during one call.
