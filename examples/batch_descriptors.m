@@ -41,13 +41,19 @@ function results = batch_descriptors (folder, varargin)
   if mod (numel (varargin), 2) ~= 0
     error ('batch_descriptors: options come in pairs of a name and a value');
   end
+  % MATLAB's strings (double quotes) as well as character arrays.
+  folder = char (folder);
   for k = 1:2:numel (varargin)
-    name = lower (varargin{k});
-    if ~ischar (name) || ~isfield (options, name)
+    name = varargin{k};
+    if isstring (name)
+      name = char (name);
+    end
+    if ~ischar (name) || ~isfield (options, lower (name))
       error ('batch_descriptors: unknown option ''%s''', num2str (varargin{k}));
     end
-    options.(name) = varargin{k + 1};
+    options.(lower (name)) = varargin{k + 1};
   end
+  options.output = char (options.output);
   shard = options.shard;
   if numel (shard) ~= 2 || any (shard ~= fix (shard)) || shard(2) < 1 || shard(1) < 1 || shard(1) > shard(2)
     error ('batch_descriptors: ''shard'' must be [K N] with 1 <= K <= N');

@@ -27,8 +27,8 @@ function [descriptors, corners] = covariance_descriptors (picture, window)
   if ~isscalar (window) || window < 2 || window ~= fix (window)
     error ('covariance_descriptors: WINDOW must be an integer of 2 or more');
   end
-  if ischar (picture)
-    picture = imread (picture);
+  if ischar (picture) || isstring (picture)
+    picture = imread (char (picture));
   end
   if isinteger (picture)
     picture = double (picture) / double (intmax (class (picture)));
