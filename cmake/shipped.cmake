@@ -29,8 +29,8 @@ endfunction()
 
 # mexplugins_contents(root plugins...): sets, for toolbox/Contents.m.in,
 # contents_functions, each function's line from the first line of its help
-# text, and contents_examples; and contents_table, the README's row of each
-# function. The caller sets the rest: contents_title, _version, _date,
+# text, and contents_examples; and contents_table, the toolbox README's row of
+# each function. The caller sets the rest: contents_title, _version, _date,
 # _examples_where, _folder and _licence.
 function(mexplugins_contents root)
   set(functions "")

@@ -1,4 +1,4 @@
-# Adds a plug-in to a copy of the tree as README.md's "Adding a plug-in"
+# Adds a plug-in to a copy of the tree as CONTRIBUTING.md's "Adding a plug-in"
 # says, and shows that everything takes it from plugins.txt:
 #   cmake -DSOURCE=<tree> -DWORK=<folder> -DMODE=host|octave [-DOCTAVE=octave-cli]
 #         [-DGENERATOR=...] [-DCXX=... -DC=...] -P run.cmake
