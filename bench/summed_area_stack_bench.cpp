@@ -39,6 +39,7 @@
 #include "frame/memory.hpp"
 #include "standin/standin.hpp"
 #include "summed_area_stack/plane_table.hpp"
+#include "summed_area_stack/vector_tables.hpp"
 #include "summed_area_stack/workers.hpp"
 #include "tests/summed_area_reference.hpp"
 
@@ -206,6 +207,15 @@ void plane_kernel(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
 }
+// The same on each vector path that runs here.
+void plane_kernel_on(benchmark::State& state, frame::VectorPath path) {
+  std::vector<double> out(std::size_t{kH + 1} * (kW + 1));
+  for (auto _ : state) {
+    summed_area_stack::clear_border(out.data(), kH, kW);
+    summed_area_stack::plane_table_on(path, plane_input().data(), kH, kW, out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+}
 void plane_row_order(benchmark::State& state) {
   std::vector<double> out(std::size_t{kH + 1} * (kW + 1), 0.0);
   for (auto _ : state) {
@@ -239,6 +249,11 @@ void register_all() {
       {"plane/copy", plane_copy},
   };
   for (const auto& [name, fn] : plain) all.push_back(benchmark::RegisterBenchmark(name, fn)->UseRealTime());
+  for (const frame::VectorPath path : frame::kVectorPaths)
+    if (frame::vector_path_runs_here(path))
+      all.push_back(benchmark::RegisterBenchmark((std::string("plane/kernel/") + frame::vector_path_name(path)).c_str(),
+                                                 plane_kernel_on, path)
+                        ->UseRealTime());
   for (const bool loaded : {false, true})
     for (const Case& c : kCases)
       for (const bool fresh : {true, false})

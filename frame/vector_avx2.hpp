@@ -1,0 +1,36 @@
+// The 256-bit path's operations (frame/vector_kernels.hpp): four doubles.
+// Read only inside the region that compiles for these instructions.
+#pragma once
+
+#include <cstdint>
+#include <immintrin.h>
+
+namespace frame::vector_avx2 {
+
+struct Ops {
+  using V = __m256d;
+  static constexpr std::int32_t kLanes = 4;
+  static constexpr std::uintptr_t kStreamAlign = 32;
+
+  static V load(const double* p) { return _mm256_loadu_pd(p); }
+  static void store(double* p, V v) { _mm256_storeu_pd(p, v); }
+  static void stream(double* p, V v) { _mm256_stream_pd(p, v); }
+  static V add(V a, V b) { return _mm256_add_pd(a, b); }
+  static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
+  // {b3, a0, a1, a2}: b's upper half and a's lower half, then each pair's
+  // upper element of the first with the lower of the second.
+  static V shift_in(V a, V b) { return _mm256_shuffle_pd(_mm256_permute2f128_pd(b, a, 0x21), a, 0x5); }
+  static V shift_in(V a, const double* p) { return shift_in(a, _mm256_broadcast_sd(p)); }
+  static void transpose(V (&v)[4]) {
+    const V t0 = _mm256_unpacklo_pd(v[0], v[1]);
+    const V t1 = _mm256_unpackhi_pd(v[0], v[1]);
+    const V t2 = _mm256_unpacklo_pd(v[2], v[3]);
+    const V t3 = _mm256_unpackhi_pd(v[2], v[3]);
+    v[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+    v[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+    v[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+    v[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+  }
+};
+
+}  // namespace frame::vector_avx2

@@ -1,0 +1,28 @@
+// The SSE2 path's operations (frame/vector_kernels.hpp): two doubles.
+#pragma once
+
+#include <cstdint>
+#include <emmintrin.h>
+
+namespace frame::vector_sse2 {
+
+struct Ops {
+  using V = __m128d;
+  static constexpr std::int32_t kLanes = 2;
+  static constexpr std::uintptr_t kStreamAlign = 16;
+
+  static V load(const double* p) { return _mm_loadu_pd(p); }
+  static void store(double* p, V v) { _mm_storeu_pd(p, v); }
+  static void stream(double* p, V v) { _mm_stream_pd(p, v); }
+  static V add(V a, V b) { return _mm_add_pd(a, b); }
+  static V sub(V a, V b) { return _mm_sub_pd(a, b); }
+  static V shift_in(V a, V b) { return _mm_shuffle_pd(b, a, 1); }
+  static V shift_in(V a, const double* p) { return _mm_shuffle_pd(_mm_load_sd(p), a, 0); }
+  static void transpose(V (&v)[2]) {
+    const V lo = _mm_unpacklo_pd(v[0], v[1]);
+    v[1] = _mm_unpackhi_pd(v[0], v[1]);
+    v[0] = lo;
+  }
+};
+
+}  // namespace frame::vector_sse2

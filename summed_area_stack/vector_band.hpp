@@ -1,0 +1,171 @@
+// The summed-area kernel on vector registers, read once per vector path by
+// frame/vector_kernels.hpp (so no include guard, and no includes: the
+// including source has them). Each register holds a run of neighbouring
+// columns; each column runs one row behind the one on its left, so the
+// cells of a register lie on one anti-diagonal and depend only on the
+// previous step's registers, never on each other. Every cell is computed by
+// the operations of the literal rule, in their order (see plane_table.hpp):
+// left plus upper neighbour, plus the input, minus the upper-left one.
+//
+// A strip of kBlocks registers walks down a band kLanes steps at a time:
+// each column's kLanes inputs are loaded as one contiguous run, a block of
+// runs is transposed into steps, the steps are computed, and transposed
+// back into contiguous runs of the columns' cells. The left and upper
+// neighbours come from the registers of the step before; only the column
+// left of the strip is read back from the table. The first and last steps,
+// where the anti-diagonal is shorter than the strip, are computed cell by
+// cell in step order.
+
+namespace summed_area_stack {
+namespace FRAME_VECTOR_NAMESPACE {
+
+using Ops = ::frame::FRAME_VECTOR_NAMESPACE::Ops;
+using V = Ops::V;
+inline constexpr std::int32_t kLanes = Ops::kLanes;
+// Registers in flight: enough independent chains to hide the latency of a
+// step's shift and three dependent operations, few enough to keep every
+// input and cell of kLanes steps in registers.
+inline constexpr std::int32_t kBlocks = kLanes == 2 ? 4 : kLanes == 4 ? 4 : 2;
+// How far ahead, in rows, the columns' data are fetched.
+inline constexpr std::uintptr_t kPrefetchRows = 64;
+// Bands lower than this go to the scalar kernel.
+inline constexpr std::int32_t kMinRows =
+    kMinBandRows > kBlocks * kLanes + kLanes ? kMinBandRows : kBlocks * kLanes + kLanes;
+
+// Cell (r, c) of the table, c >= 2, by its rule.
+inline void cell(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t r, std::ptrdiff_t c) {
+  const std::ptrdiff_t ld = h + 1;
+  double* o = out + c * ld + r;
+  const double x = in[(c - 1) * h + r - 1];
+  if (r == 1) {
+    *o = o[-ld] + x;
+  } else {
+    *o = ((o[-ld] + o[-1]) + x) - o[-ld - 1];
+  }
+}
+
+// Rows r0 to r1-1 of the B*kLanes columns from c0 (>= 2) on, r1 - r0 >=
+// kMinRows. Column k of the strip computes row r0 + t - k at step t.
+template <std::int32_t B>
+void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0, std::ptrdiff_t r0,
+           std::ptrdiff_t r1) {
+  constexpr std::ptrdiff_t L = kLanes;
+  constexpr std::ptrdiff_t N = B * L;
+  const std::ptrdiff_t ld = h + 1;
+  // Steps 0 to N-1, where the strip's right columns have not reached row
+  // r0 yet; row r0 may be row 1, with its own rule.
+  for (std::ptrdiff_t t = 0; t < N; ++t)
+    for (std::ptrdiff_t k = 0; k <= t; ++k) cell(in, h, out, r0 + t - k, c0 + k);
+  // The registers of step N-1: each column's cell, and its left neighbour.
+  V up[B];
+  V upleft[B];
+  for (std::int32_t b = 0; b < B; ++b) {
+    double cells[L];
+    double lefts[L];
+    for (std::ptrdiff_t l = 0; l < L; ++l) {
+      const std::ptrdiff_t k = b * L + l;
+      const std::ptrdiff_t at = (c0 + k) * ld + r0 + N - 1 - k;
+      cells[l] = out[at];
+      lefts[l] = out[at - ld];
+    }
+    up[b] = Ops::load(cells);
+    upleft[b] = Ops::load(lefts);
+  }
+  const std::ptrdiff_t steps_end = N + (r1 - r0 - N) / L * L;
+  std::ptrdiff_t t0 = N;
+  for (; t0 < steps_end; t0 += L) {
+    // A line of each column per eight steps.
+    const bool fetch = t0 % 8 < L;
+    V v[B][L];
+    FRAME_UNROLL(8)
+    for (std::int32_t b = 0; b < B; ++b) {
+      FRAME_UNROLL(8)
+      for (std::ptrdiff_t l = 0; l < L; ++l) {
+        const std::ptrdiff_t k = b * L + l;
+        const double* x = in + (c0 + k - 1) * h + r0 + t0 - k - 1;
+        v[b][l] = Ops::load(x);
+        // The strip reads and writes 2N streams, more than the hardware
+        // follows: each column's next lines are asked for.
+        // Addresses as integers: near the plane's end they lie past it,
+        // which a prefetch may touch but pointer arithmetic may not.
+        if (fetch) {
+          FRAME_PREFETCH_READ(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(x) +
+                                                            sizeof(double) * kPrefetchRows));
+          FRAME_PREFETCH_WRITE(reinterpret_cast<const void*>(
+              reinterpret_cast<std::uintptr_t>(out + (c0 + k) * ld + r0 + t0 - k) + sizeof(double) * kPrefetchRows));
+        }
+      }
+      Ops::transpose(v[b]);
+    }
+    const double* left_column = out + (c0 - 1) * ld + r0 + t0;
+    FRAME_UNROLL(8)
+    for (std::ptrdiff_t j = 0; j < L; ++j) {
+      // Right to left, so that a block reads its left neighbour's register
+      // of the step before.
+      FRAME_UNROLL(8)
+      for (std::int32_t b = B - 1; b >= 0; --b) {
+        const V left = b > 0 ? Ops::shift_in(up[b], up[b - 1]) : Ops::shift_in(up[0], left_column + j);
+        up[b] = Ops::sub(Ops::add(Ops::add(left, up[b]), v[b][j]), upleft[b]);
+        upleft[b] = left;
+        v[b][j] = up[b];
+      }
+    }
+    FRAME_UNROLL(8)
+    for (std::int32_t b = 0; b < B; ++b) {
+      Ops::transpose(v[b]);
+      FRAME_UNROLL(8)
+      for (std::ptrdiff_t l = 0; l < L; ++l) {
+        const std::ptrdiff_t k = b * L + l;
+        Ops::store(out + (c0 + k) * ld + r0 + t0 - k, v[b][l]);
+      }
+    }
+  }
+  // The steps left, down to the last row of the strip's right column.
+  const std::ptrdiff_t rows = r1 - r0;
+  for (std::ptrdiff_t t = t0; t < rows + N - 1; ++t) {
+    const std::ptrdiff_t k0 = t - rows + 1 > 0 ? t - rows + 1 : 0;
+    const std::ptrdiff_t k1 = t < N - 1 ? t : N - 1;
+    for (std::ptrdiff_t k = k0; k <= k1; ++k) cell(in, h, out, r0 + t - k, c0 + k);
+  }
+}
+
+// Columns c to c1-1 in strips of B blocks, then of fewer; the last columns,
+// fewer than a register, by the scalar kernel.
+template <std::int32_t B>
+void strips(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c, std::ptrdiff_t c1,
+            std::ptrdiff_t r0, std::ptrdiff_t r1) {
+  if constexpr (B > 0) {
+    for (; c1 - c >= B * kLanes; c += B * kLanes) strip<B>(in, h, out, c, r0, r1);
+    strips<B - 1>(in, h, out, c, c1, r0, r1);
+  } else if (c < c1) {
+    ::summed_area_stack::table_band(in, static_cast<std::int32_t>(h), out, static_cast<std::int32_t>(c),
+                                    static_cast<std::int32_t>(c1), static_cast<std::int32_t>(r0),
+                                    static_cast<std::int32_t>(r1));
+  }
+}
+
+// The contract of ::summed_area_stack::table_band.
+inline void table_band(const double* in, std::int32_t h, double* out, std::int32_t c0, std::int32_t c1,
+                       std::int32_t r0, std::int32_t r1) {
+  if (c0 >= c1) return;
+  if (r1 - r0 < kMinRows || columns_alias(h)) return ::summed_area_stack::table_band(in, h, out, c0, c1, r0, r1);
+  const std::ptrdiff_t ld = std::ptrdiff_t{h} + 1;
+  if (c0 == 1) {
+    double* col = out + ld;
+    std::ptrdiff_t r = r0;
+    if (r == 1) col[r++] = in[0];
+    for (; r < r1; ++r) col[r] = in[r - 1] + col[r - 1];
+    ++c0;
+  }
+  strips<kBlocks>(in, h, out, c0, c1, r0, r1);
+}
+
+// The contract of ::summed_area_stack::plane_table.
+inline void plane_table(const double* in, std::int32_t h, std::int32_t w, double* out) {
+  if (h <= 0 || w <= 0) return;
+  if (h < kMinRows || columns_alias(h)) return ::summed_area_stack::plane_table(in, h, w, out);
+  table_band(in, h, out, 1, w + 1, 1, h + 1);
+}
+
+}  // namespace FRAME_VECTOR_NAMESPACE
+}  // namespace summed_area_stack
