@@ -21,6 +21,20 @@ struct Ops {
   // upper element of the first with the lower of the second.
   static V shift_in(V a, V b) { return _mm256_shuffle_pd(_mm256_permute2f128_pd(b, a, 0x21), a, 0x5); }
   static V shift_in(V a, const double* p) { return shift_in(a, _mm256_broadcast_sd(p)); }
+  static V realign(V prev, V cur, std::int32_t m) {
+    const V middle = _mm256_permute2f128_pd(prev, cur, 0x21);  // {prev2, prev3, cur0, cur1}
+    switch (m) {
+      case 1:
+        return shift_in(cur, prev);
+      case 2:
+        return middle;
+      case 3:
+        return _mm256_shuffle_pd(prev, middle, 0x5);
+      default:
+        return cur;
+    }
+  }
+  static void fence() { _mm_sfence(); }
   static void transpose(V (&v)[4]) {
     const V t0 = _mm256_unpacklo_pd(v[0], v[1]);
     const V t1 = _mm256_unpackhi_pd(v[0], v[1]);

@@ -21,6 +21,11 @@ struct Ops {
     return _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(a), _mm512_castpd_si512(b), 7));
   }
   static V shift_in(V a, const double* p) { return shift_in(a, _mm512_set1_pd(*p)); }
+  static V realign(V prev, V cur, std::int32_t m) {
+    const __m512i from = _mm512_add_epi64(_mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0), _mm512_set1_epi64(8 - m));
+    return _mm512_permutex2var_pd(prev, from, cur);
+  }
+  static void fence() { _mm_sfence(); }
   static void transpose(V (&v)[8]) {
     // Pairs of rows interleaved, then pairs of pairs, then the halves.
     V t[8];

@@ -16,6 +16,10 @@
 //   add(a, b), sub(a, b)      lane by lane, each a single rounding
 //   shift_in(a, b)            {b[kLanes-1], a[0], ..., a[kLanes-2]}
 //   shift_in(a, p)            {*p, a[0], ..., a[kLanes-2]}
+//   realign(prev, cur, m)    the kLanes doubles that start m (0 to kLanes-1)
+//                             before cur, with prev the kLanes before cur
+//   fence()                   orders the thread's streaming stores before
+//                             its later stores
 //   transpose(v)              v[i][j] and v[j][i] exchanged, v a kLanes-by-
 //                             kLanes block of registers
 #if !defined(FRAME_VECTOR_KERNEL)

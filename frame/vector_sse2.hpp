@@ -18,6 +18,9 @@ struct Ops {
   static V sub(V a, V b) { return _mm_sub_pd(a, b); }
   static V shift_in(V a, V b) { return _mm_shuffle_pd(b, a, 1); }
   static V shift_in(V a, const double* p) { return _mm_shuffle_pd(_mm_load_sd(p), a, 0); }
+  // {prev[kLanes-m], ..., prev[kLanes-1], cur[0], ..., cur[kLanes-m-1]}, 0 <= m < kLanes.
+  static V realign(V prev, V cur, std::int32_t m) { return m == 0 ? cur : _mm_shuffle_pd(prev, cur, 1); }
+  static void fence() { _mm_sfence(); }
   static void transpose(V (&v)[2]) {
     const V lo = _mm_unpacklo_pd(v[0], v[1]);
     v[1] = _mm_unpackhi_pd(v[0], v[1]);

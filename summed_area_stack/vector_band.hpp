@@ -15,6 +15,12 @@
 // left of the strip is read back from the table. The first and last steps,
 // where the anti-diagonal is shorter than the strip, are computed cell by
 // cell in step order.
+//
+// For outputs far larger than the caches, the strips stream their cells
+// past the caches: each column's cells in whole aligned lines, a register
+// made of the end of the previous run and the start of this one. Lines the
+// band shares with its neighbours, the runs at a column's ends and the
+// strip's right column, which the next strip reads, take plain stores.
 
 namespace summed_area_stack {
 namespace FRAME_VECTOR_NAMESPACE {
@@ -44,9 +50,14 @@ inline void cell(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t
   }
 }
 
+// Doubles from p to the next line of streaming stores (0 to kLanes-1).
+inline std::int32_t past_line(const double* p) {
+  return static_cast<std::int32_t>((reinterpret_cast<std::uintptr_t>(p) % Ops::kStreamAlign) / sizeof(double));
+}
+
 // Rows r0 to r1-1 of the B*kLanes columns from c0 (>= 2) on, r1 - r0 >=
 // kMinRows. Column k of the strip computes row r0 + t - k at step t.
-template <std::int32_t B>
+template <std::int32_t B, bool Stream>
 void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0, std::ptrdiff_t r0,
            std::ptrdiff_t r1) {
   constexpr std::ptrdiff_t L = kLanes;
@@ -72,6 +83,21 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0, s
     upleft[b] = Ops::load(lefts);
   }
   const std::ptrdiff_t steps_end = N + (r1 - r0 - N) / L * L;
+  // Streaming: each column's previous run, and how far its runs lie past
+  // a line; a column whose first streamed line would reach above the band
+  // stores its first run plainly.
+  V last[Stream ? B : 1][L];
+  std::int32_t past[Stream ? B : 1][L];
+  if constexpr (Stream) {
+    for (std::int32_t b = 0; b < B; ++b) {
+      for (std::ptrdiff_t l = 0; l < L; ++l) {
+        const std::ptrdiff_t k = b * L + l;
+        const double* run = out + (c0 + k) * ld + r0 + N - k;
+        past[b][l] = past_line(run);
+        last[b][l] = Ops::load(run - L);  // the rows of the first steps, or above the band
+      }
+    }
+  }
   std::ptrdiff_t t0 = N;
   for (; t0 < steps_end; t0 += L) {
     // A line of each column per eight steps.
@@ -91,8 +117,11 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0, s
         if (fetch) {
           FRAME_PREFETCH_READ(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(x) +
                                                             sizeof(double) * kPrefetchRows));
-          FRAME_PREFETCH_WRITE(reinterpret_cast<const void*>(
-              reinterpret_cast<std::uintptr_t>(out + (c0 + k) * ld + r0 + t0 - k) + sizeof(double) * kPrefetchRows));
+          // Lines about to be streamed are not fetched: that would read them.
+          if (!Stream || k == N - 1) {
+            const std::uintptr_t cells = reinterpret_cast<std::uintptr_t>(out + (c0 + k) * ld + r0 + t0 - k);
+            FRAME_PREFETCH_WRITE(reinterpret_cast<const void*>(cells + sizeof(double) * kPrefetchRows));
+          }
         }
       }
       Ops::transpose(v[b]);
@@ -116,9 +145,34 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0, s
       FRAME_UNROLL(8)
       for (std::ptrdiff_t l = 0; l < L; ++l) {
         const std::ptrdiff_t k = b * L + l;
-        Ops::store(out + (c0 + k) * ld + r0 + t0 - k, v[b][l]);
+        double* run = out + (c0 + k) * ld + r0 + t0 - k;
+        if constexpr (Stream) {
+          const std::int32_t m = past[b][l];
+          // The line from m rows up holds only this band's cells of this
+          // column from the second group on, or if it starts in the band.
+          if (k != N - 1 && (t0 > N || N - k - m >= 0)) {
+            Ops::stream(run - m, Ops::realign(last[b][l], v[b][l], m));
+          } else {
+            Ops::store(run, v[b][l]);
+          }
+          last[b][l] = v[b][l];
+        } else {
+          Ops::store(run, v[b][l]);
+        }
       }
     }
+  }
+  if constexpr (Stream) {
+    // The last runs whole: their ends are in no streamed line yet, and the
+    // steps left read them.
+    if (t0 > N) {
+      for (std::int32_t b = 0; b < B; ++b)
+        for (std::ptrdiff_t l = 0; l < L; ++l) {
+          const std::ptrdiff_t k = b * L + l;
+          Ops::store(out + (c0 + k) * ld + r0 + t0 - L - k, last[b][l]);
+        }
+    }
+    Ops::fence();
   }
   // The steps left, down to the last row of the strip's right column.
   const std::ptrdiff_t rows = r1 - r0;
@@ -131,12 +185,12 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0, s
 
 // Columns c to c1-1 in strips of B blocks, then of fewer; the last columns,
 // fewer than a register, by the scalar kernel.
-template <std::int32_t B>
+template <std::int32_t B, bool Stream>
 void strips(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c, std::ptrdiff_t c1,
             std::ptrdiff_t r0, std::ptrdiff_t r1) {
   if constexpr (B > 0) {
-    for (; c1 - c >= B * kLanes; c += B * kLanes) strip<B>(in, h, out, c, r0, r1);
-    strips<B - 1>(in, h, out, c, c1, r0, r1);
+    for (; c1 - c >= B * kLanes; c += B * kLanes) strip<B, Stream>(in, h, out, c, r0, r1);
+    strips<B - 1, Stream>(in, h, out, c, c1, r0, r1);
   } else if (c < c1) {
     ::summed_area_stack::table_band(in, static_cast<std::int32_t>(h), out, static_cast<std::int32_t>(c),
                                     static_cast<std::int32_t>(c1), static_cast<std::int32_t>(r0),
@@ -144,9 +198,10 @@ void strips(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c, s
   }
 }
 
-// The contract of ::summed_area_stack::table_band.
+// The contract of ::summed_area_stack::table_band; `stream` streams the
+// cells past the caches.
 inline void table_band(const double* in, std::int32_t h, double* out, std::int32_t c0, std::int32_t c1,
-                       std::int32_t r0, std::int32_t r1) {
+                       std::int32_t r0, std::int32_t r1, bool stream) {
   if (c0 >= c1) return;
   if (r1 - r0 < kMinRows || columns_alias(h)) return ::summed_area_stack::table_band(in, h, out, c0, c1, r0, r1);
   const std::ptrdiff_t ld = std::ptrdiff_t{h} + 1;
@@ -157,14 +212,18 @@ inline void table_band(const double* in, std::int32_t h, double* out, std::int32
     for (; r < r1; ++r) col[r] = in[r - 1] + col[r - 1];
     ++c0;
   }
-  strips<kBlocks>(in, h, out, c0, c1, r0, r1);
+  if (stream) {
+    strips<kBlocks, true>(in, h, out, c0, c1, r0, r1);
+  } else {
+    strips<kBlocks, false>(in, h, out, c0, c1, r0, r1);
+  }
 }
 
 // The contract of ::summed_area_stack::plane_table.
-inline void plane_table(const double* in, std::int32_t h, std::int32_t w, double* out) {
+inline void plane_table(const double* in, std::int32_t h, std::int32_t w, double* out, bool stream) {
   if (h <= 0 || w <= 0) return;
   if (h < kMinRows || columns_alias(h)) return ::summed_area_stack::plane_table(in, h, w, out);
-  table_band(in, h, out, 1, w + 1, 1, h + 1);
+  table_band(in, h, out, 1, w + 1, 1, h + 1, stream);
 }
 
 }  // namespace FRAME_VECTOR_NAMESPACE

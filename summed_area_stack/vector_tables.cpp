@@ -12,11 +12,12 @@
 
 namespace summed_area_stack {
 
-void plane_table_on(frame::VectorPath path, const double* in, std::int32_t h, std::int32_t w, double* out) {
+void plane_table_on(frame::VectorPath path, const double* in, std::int32_t h, std::int32_t w, double* out,
+                    bool stream) {
   switch (path) {
 #define SUMMED_AREA_PLANE(p, ns) \
   case p:                        \
-    return ns::plane_table(in, h, w, out);
+    return ns::plane_table(in, h, w, out, stream);
     FRAME_FOR_EACH_VECTOR_PATH(SUMMED_AREA_PLANE)
 #undef SUMMED_AREA_PLANE
     default:
@@ -25,11 +26,11 @@ void plane_table_on(frame::VectorPath path, const double* in, std::int32_t h, st
 }
 
 void table_band_on(frame::VectorPath path, const double* in, std::int32_t h, double* out, std::int32_t c0,
-                   std::int32_t c1, std::int32_t r0, std::int32_t r1) {
+                   std::int32_t c1, std::int32_t r0, std::int32_t r1, bool stream) {
   switch (path) {
 #define SUMMED_AREA_BAND(p, ns) \
   case p:                       \
-    return ns::table_band(in, h, out, c0, c1, r0, r1);
+    return ns::table_band(in, h, out, c0, c1, r0, r1, stream);
     FRAME_FOR_EACH_VECTOR_PATH(SUMMED_AREA_BAND)
 #undef SUMMED_AREA_BAND
     default:

@@ -21,6 +21,7 @@ struct Job {
   std::int64_t out_cells;  // out_plane*planes
   std::int64_t cells;      // cells read plus cells written, which choose the path
   frame::VectorPath path;  // the kernels' instruction set
+  bool stream;             // the output far larger than the caches: streaming stores
 };
 
 // The job of `planes` planes of h-by-w, for sizes whose output's element

@@ -1,7 +1,8 @@
 // The summed-area kernels on every vector path this build holds and this
-// processor runs, each forced in turn, held bit for bit to the literal
-// row-order rule: whole planes, planes cut into bands and column ranges as
-// the workers cut them, and whole stacks through the workers.
+// processor runs, each forced in turn, with plain and with streaming
+// stores, held bit for bit to the literal row-order rule: whole planes,
+// planes cut into bands and column ranges as the workers cut them, and
+// whole stacks through the workers.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -58,16 +59,25 @@ TEST(SummedAreaVectorPaths, WholePlanesMatchTheRowOrderRuleBitForBit) {
   std::vector<std::int32_t> widths;
   for (std::int32_t w = 0; w <= 36; ++w) widths.push_back(w);
   for (std::int32_t w : {40, 48, 49, 50, 57, 64, 65, 66}) widths.push_back(w);
-  for (VectorPath path : paths_here()) {
-    std::uint32_t seed = 11;
-    for (std::int32_t h : heights) {
-      for (std::int32_t w : widths) {
-        SCOPED_TRACE(::testing::Message() << frame::vector_path_name(path) << ", " << h << "-by-" << w);
-        const std::vector<double> in = mixed_doubles(static_cast<std::size_t>(h) * w, seed++);
-        const std::vector<double> want = reference(in, h, w);
-        std::vector<double> out(want.size(), kUntouched);
-        summed_area_stack::plane_table_on(path, in.data(), h, w, out.data());
-        ASSERT_TRUE(same_bits(out, want));
+  for (const VectorPath path : paths_here()) {
+    for (const bool stream : {false, true}) {
+      std::uint32_t seed = 11;
+      for (std::int32_t h : heights) {
+        for (std::int32_t w : widths) {
+          SCOPED_TRACE(::testing::Message() << frame::vector_path_name(path) << (stream ? ", streaming, " : ", ")
+                                            << h << "-by-" << w);
+          const std::vector<double> in = mixed_doubles(static_cast<std::size_t>(h) * w, seed++);
+          const std::vector<double> want = reference(in, h, w);
+          // Every alignment of the table against the lines streamed.
+          for (std::size_t shift = 0; shift < (stream ? 8 : 1); ++shift) {
+            std::vector<double> out(want.size() + shift, kUntouched);
+            summed_area_stack::plane_table_on(path, in.data(), h, w, out.data() + shift, stream);
+            const std::vector<double> table(out.begin() + static_cast<std::ptrdiff_t>(shift), out.end());
+            ASSERT_TRUE(same_bits(table, want)) << "table " << shift << " doubles into its block";
+            const std::vector<double> before(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(shift));
+            ASSERT_TRUE(same_bits(before, std::vector<double>(shift, kUntouched)));
+          }
+        }
       }
     }
   }
@@ -88,24 +98,27 @@ TEST(SummedAreaVectorPaths, AnyCutIntoBandsAndColumnRangesGivesTheRowOrderBits) 
   const std::int32_t widths[] = {1, 9, 17, 26, 41};
   const std::int32_t band_steps[] = {summed_area_stack::kMinBandRows, 47, 64, 100000};
   const std::int32_t column_steps[] = {1, 7, 8, 9, 16, 17, 100000};
-  for (VectorPath path : paths_here()) {
-    std::uint32_t seed = 5;
-    for (const std::int32_t h : heights) {
-      for (const std::int32_t w : widths) {
-        const std::vector<double> in = mixed_doubles(static_cast<std::size_t>(h) * w, seed++);
-        const std::vector<double> want = reference(in, h, w);
-        for (const std::int32_t band : band_steps) {
-          for (const std::int32_t columns : column_steps) {
-            SCOPED_TRACE(::testing::Message() << frame::vector_path_name(path) << ", " << h << "-by-" << w
-                                              << ", bands of " << band << ", column ranges of " << columns);
-            const std::vector<std::int32_t> rows = cuts(h, band, summed_area_stack::kMinBandRows);
-            const std::vector<std::int32_t> cols = cuts(w, columns, 1);
-            std::vector<double> out(want.size(), kUntouched);
-            for (std::size_t b = 0; b + 1 < rows.size(); ++b)
-              for (std::size_t c = 0; c + 1 < cols.size(); ++c)
-                summed_area_stack::table_band_on(path, in.data(), h, out.data(), cols[c], cols[c + 1], rows[b],
-                                                 rows[b + 1]);
-            ASSERT_TRUE(same_bits(out, want));
+  for (const VectorPath path : paths_here()) {
+    for (const bool stream : {false, true}) {
+      std::uint32_t seed = 5;
+      for (const std::int32_t h : heights) {
+        for (const std::int32_t w : widths) {
+          const std::vector<double> in = mixed_doubles(static_cast<std::size_t>(h) * w, seed++);
+          const std::vector<double> want = reference(in, h, w);
+          for (const std::int32_t band : band_steps) {
+            for (const std::int32_t columns : column_steps) {
+              SCOPED_TRACE(::testing::Message() << frame::vector_path_name(path) << (stream ? ", streaming, " : ", ")
+                                                << h << "-by-" << w << ", bands of " << band
+                                                << ", column ranges of " << columns);
+              const std::vector<std::int32_t> rows = cuts(h, band, summed_area_stack::kMinBandRows);
+              const std::vector<std::int32_t> cols = cuts(w, columns, 1);
+              std::vector<double> out(want.size(), kUntouched);
+              for (std::size_t b = 0; b + 1 < rows.size(); ++b)
+                for (std::size_t c = 0; c + 1 < cols.size(); ++c)
+                  summed_area_stack::table_band_on(path, in.data(), h, out.data(), cols[c], cols[c + 1], rows[b],
+                                                   rows[b + 1], stream);
+              ASSERT_TRUE(same_bits(out, want));
+            }
           }
         }
       }
@@ -120,21 +133,25 @@ TEST(SummedAreaVectorPaths, StacksThroughTheWorkersOnEveryPath) {
     std::int32_t h, w, planes;
   };
   const Shape shapes[] = {{480, 640, 3}, {1000, 1100, 1}, {700, 333, 2}, {61, 75, 9}, {1, 300, 5}, {300, 1, 5}};
-  for (VectorPath path : paths_here()) {
+  for (const VectorPath path : paths_here()) {
     frame::vector_seam::forcing = true;
     frame::vector_seam::forced = path;
     std::uint32_t seed = 21;
     for (const Shape& s : shapes) {
-      SCOPED_TRACE(::testing::Message() << frame::vector_path_name(path) << ", " << s.planes << "x" << s.h << "x"
-                                        << s.w);
-      const std::vector<double> in =
-          mixed_doubles(static_cast<std::size_t>(s.h) * static_cast<std::size_t>(s.w) * s.planes, seed++);
-      const std::vector<double> want = testing_support::summed_area_reference(in, s.h, s.w, s.planes);
-      std::vector<double> out(want.size(), kUntouched);
-      summed_area_stack::Job job = summed_area_stack::make_job(in.data(), s.h, s.w, s.planes, out.data());
-      EXPECT_EQ(job.path, path);
-      summed_area_stack::run(job);
-      EXPECT_TRUE(same_bits(out, want));
+      for (const bool stream : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << frame::vector_path_name(path) << (stream ? ", streaming, " : ", ")
+                                          << s.planes << "x" << s.h << "x" << s.w);
+        const std::vector<double> in =
+            mixed_doubles(static_cast<std::size_t>(s.h) * static_cast<std::size_t>(s.w) * s.planes, seed++);
+        const std::vector<double> want = testing_support::summed_area_reference(in, s.h, s.w, s.planes);
+        std::vector<double> out(want.size(), kUntouched);
+        summed_area_stack::Job job = summed_area_stack::make_job(in.data(), s.h, s.w, s.planes, out.data());
+        EXPECT_EQ(job.path, path);
+        EXPECT_FALSE(job.stream);  // far below frame::kStreamingBytes
+        job.stream = stream;
+        summed_area_stack::run(job);
+        EXPECT_TRUE(same_bits(out, want));
+      }
     }
     frame::vector_seam::forcing = false;
   }
