@@ -26,6 +26,19 @@
 #include <thread>
 #include <vector>
 
+// Included before any other header that brings in the intrinsics: GCC 12
+// takes the deliberately undefined registers of some 512-bit shuffles for
+// uninitialised ones, and only where their header is first read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+#include "frame/vector_avx512.hpp"
+#pragma GCC pop_options
+
 namespace peer {
 
 class Pool {
@@ -117,9 +130,44 @@ PEER_VECTOR_CLONES inline void row_prefix(const double* in, std::ptrdiff_t h, st
 }
 
 // Pass 2 on columns [c0, c1) (1 to w) and rows [r0, r1) (1 to h), the rows
-// above r0 done: out(r, c) += out(r-1, c), 8 columns at a time.
-PEER_VECTOR_CLONES inline void column_prefix(std::ptrdiff_t h, double* out, std::ptrdiff_t c0, std::ptrdiff_t c1,
-                                             std::ptrdiff_t r0, std::ptrdiff_t r1) {
+// above r0 done: out(r, c) += out(r-1, c). Blocks of 8 columns, 8 rows at a
+// time: each column's 8 rows loaded whole, transposed into rows of the
+// block's columns, summed down as one register, transposed back.
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+inline void column_prefix_512(std::ptrdiff_t h, double* out, std::ptrdiff_t c0, std::ptrdiff_t c1,
+                              std::ptrdiff_t r0, std::ptrdiff_t r1) {
+  using Ops = frame::vector_avx512::Ops;
+  const std::ptrdiff_t ld = h + 1;
+  std::ptrdiff_t c = c0;
+  for (; c + kBlockColumns <= c1; c += kBlockColumns) {
+    double* o = out + c * ld;
+    alignas(64) double last[kBlockColumns];
+    for (std::ptrdiff_t k = 0; k < kBlockColumns; ++k) last[k] = o[k * ld + r0 - 1];
+    __m512d run = _mm512_load_pd(last);
+    std::ptrdiff_t r = r0;
+    for (; r + 8 <= r1; r += 8) {
+      __m512d v[8];
+      for (int k = 0; k < 8; ++k) v[k] = _mm512_loadu_pd(o + k * ld + r);
+      Ops::transpose(v);
+      for (int j = 0; j < 8; ++j) v[j] = run = _mm512_add_pd(run, v[j]);
+      Ops::transpose(v);
+      for (int k = 0; k < 8; ++k) _mm512_storeu_pd(o + k * ld + r, v[k]);
+    }
+    _mm512_store_pd(last, run);
+    for (std::ptrdiff_t k = 0; k < kBlockColumns; ++k)
+      for (std::ptrdiff_t rr = r; rr < r1; ++rr) o[k * ld + rr] = last[k] = last[k] + o[k * ld + rr];
+  }
+  for (; c < c1; ++c) {
+    double* o = out + c * ld;
+    for (std::ptrdiff_t rr = r0; rr < r1; ++rr) o[rr] += o[rr - 1];
+  }
+}
+#pragma GCC pop_options
+
+// The same with 8 scalar chains, where the processor lacks those registers.
+inline void column_prefix_scalar(std::ptrdiff_t h, double* out, std::ptrdiff_t c0, std::ptrdiff_t c1,
+                                 std::ptrdiff_t r0, std::ptrdiff_t r1) {
   const std::ptrdiff_t ld = h + 1;
   std::ptrdiff_t c = c0;
   for (; c + kBlockColumns <= c1; c += kBlockColumns) {
@@ -133,6 +181,13 @@ PEER_VECTOR_CLONES inline void column_prefix(std::ptrdiff_t h, double* out, std:
     double* o = out + c * ld;
     for (std::ptrdiff_t r = r0; r < r1; ++r) o[r] += o[r - 1];
   }
+}
+
+inline void column_prefix(std::ptrdiff_t h, double* out, std::ptrdiff_t c0, std::ptrdiff_t c1, std::ptrdiff_t r0,
+                          std::ptrdiff_t r1) {
+  static const bool wide = __builtin_cpu_supports("avx512f");
+  if (wide) return column_prefix_512(h, out, c0, c1, r0, r1);
+  column_prefix_scalar(h, out, c0, c1, r0, r1);
 }
 
 // The tables of `planes` h-by-w planes (borders included) on the pool.

@@ -18,6 +18,9 @@
 // peer1 (the expert's two-pass pipeline, bench/summed_area_peer.hpp, on
 // four threads and on one), call1 (the workers' shares in turn on the
 // calling thread) and limit1 (the copy on one thread).
+// First: it includes the intrinsics' headers in its own way.
+#include "bench/summed_area_peer.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -39,7 +42,6 @@
 
 #include "bench/best_times.hpp"
 #include "bench/flags.hpp"
-#include "bench/summed_area_peer.hpp"
 #include "frame/fanout.hpp"
 #include "frame/memory.hpp"
 #include "standin/standin.hpp"

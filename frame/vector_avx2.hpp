@@ -35,6 +35,15 @@ struct Ops {
     }
   }
   static void fence() { _mm_sfence(); }
+  using Mask = V;
+  static Mask below(std::int32_t n) {
+    return _mm256_cmp_pd(_mm256_set_pd(3.0, 2.0, 1.0, 0.0), _mm256_set1_pd(n), _CMP_LT_OQ);
+  }
+  static V select(Mask m, V a, V b) { return _mm256_blendv_pd(b, a, m); }
+  static void store_part(double* p, V v, std::int32_t first, std::int32_t end) {
+    const V lanes = _mm256_andnot_pd(below(first), below(end));
+    _mm256_maskstore_pd(p, _mm256_castpd_si256(lanes), v);
+  }
   static void transpose(V (&v)[4]) {
     const V t0 = _mm256_unpacklo_pd(v[0], v[1]);
     const V t1 = _mm256_unpackhi_pd(v[0], v[1]);

@@ -26,6 +26,14 @@ struct Ops {
     return _mm512_permutex2var_pd(prev, from, cur);
   }
   static void fence() { _mm_sfence(); }
+  using Mask = __mmask8;
+  static Mask below(std::int32_t n) {
+    return static_cast<Mask>(n <= 0 ? 0u : n >= 8 ? 0xffu : (1u << static_cast<unsigned>(n)) - 1u);
+  }
+  static V select(Mask m, V a, V b) { return _mm512_mask_blend_pd(m, b, a); }
+  static void store_part(double* p, V v, std::int32_t first, std::int32_t end) {
+    _mm512_mask_storeu_pd(p, static_cast<Mask>(below(end) & ~below(first)), v);
+  }
   static void transpose(V (&v)[8]) {
     // Pairs of rows interleaved, then pairs of pairs, then the halves.
     V t[8];

@@ -18,6 +18,10 @@
 //   shift_in(a, p)            {*p, a[0], ..., a[kLanes-2]}
 //   realign(prev, cur, m)    the kLanes doubles that start m (0 to kLanes-1)
 //                             before cur, with prev the kLanes before cur
+//   below(n)                 a Mask of the lanes below n (any n)
+//   select(m, a, b)           a in the lanes of m, b in the others
+//   store_part(p, v, f, e)    lanes f to e-1 of v (clamped to the register)
+//                             at p+f on; memory past them is not touched
 //   fence()                   orders the thread's streaming stores before
 //                             its later stores
 //   transpose(v)              v[i][j] and v[j][i] exchanged, v a kLanes-by-
@@ -45,6 +49,7 @@
 #if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include <immintrin.h>
 #if !defined(__clang__)

@@ -55,65 +55,58 @@ inline std::int32_t past_line(const double* p) {
   return static_cast<std::int32_t>((reinterpret_cast<std::uintptr_t>(p) % Ops::kStreamAlign) / sizeof(double));
 }
 
-// Rows r0 to r1-1 of the B*kLanes columns from c0 (>= 2) on, r1 - r0 >=
-// kMinRows. Column k of the strip computes row r0 + t - k at step t.
+// The three kinds of step groups of a strip: its first N steps, where the
+// columns on the right have not reached the band yet (they keep the cells
+// above the band in their registers, and the first row may have its own
+// rule); the body, where every column computes; the last steps, where the
+// columns on the left have left the band (what they compute is dropped).
+enum class Phase { start, body, end };
+
 template <std::int32_t B, bool Stream>
-void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0, std::ptrdiff_t r0,
-           std::ptrdiff_t r1) {
-  constexpr std::ptrdiff_t L = kLanes;
-  constexpr std::ptrdiff_t N = B * L;
-  const std::ptrdiff_t ld = h + 1;
-  // Steps 0 to N-1, where the strip's right columns have not reached row
-  // r0 yet; row r0 may be row 1, with its own rule.
-  for (std::ptrdiff_t t = 0; t < N; ++t)
-    for (std::ptrdiff_t k = 0; k <= t; ++k) cell(in, h, out, r0 + t - k, c0 + k);
-  // The registers of step N-1: each column's cell, and its left neighbour.
-  V up[B];
-  V upleft[B];
-  for (std::int32_t b = 0; b < B; ++b) {
-    double cells[L];
-    double lefts[L];
-    for (std::ptrdiff_t l = 0; l < L; ++l) {
-      const std::ptrdiff_t k = b * L + l;
-      const std::ptrdiff_t at = (c0 + k) * ld + r0 + N - 1 - k;
-      cells[l] = out[at];
-      lefts[l] = out[at - ld];
-    }
-    up[b] = Ops::load(cells);
-    upleft[b] = Ops::load(lefts);
-  }
-  const std::ptrdiff_t steps_end = N + (r1 - r0 - N) / L * L;
+struct Strip {
+  static constexpr std::ptrdiff_t L = kLanes;
+  static constexpr std::ptrdiff_t N = B * L;
+
+  const double* in;
+  std::ptrdiff_t h;
+  double* out;
+  std::ptrdiff_t c0;
+  std::ptrdiff_t r0;
+  std::ptrdiff_t rows;
+  std::ptrdiff_t ld;
+  V kept_up[B];      // between groups: each column's latest cell
+  V kept_upleft[B];  // and its left neighbour of the step before
   // Streaming: each column's previous run, and how far its runs lie past
-  // a line; a column whose first streamed line would reach above the band
-  // stores its first run plainly.
+  // a line.
   V last[Stream ? B : 1][L];
   std::int32_t past[Stream ? B : 1][L];
-  if constexpr (Stream) {
-    for (std::int32_t b = 0; b < B; ++b) {
-      for (std::ptrdiff_t l = 0; l < L; ++l) {
-        const std::ptrdiff_t k = b * L + l;
-        const double* run = out + (c0 + k) * ld + r0 + N - k;
-        past[b][l] = past_line(run);
-        last[b][l] = Ops::load(run - L);  // the rows of the first steps, or above the band
-      }
-    }
-  }
-  std::ptrdiff_t t0 = N;
-  for (; t0 < steps_end; t0 += L) {
+
+  // Steps t0 to t0+L-1. Column k computes row r0 + t - k at step t.
+  template <Phase P>
+  void group(std::ptrdiff_t t0) {
     // A line of each column per eight steps.
-    const bool fetch = t0 % 8 < L;
+    const bool fetch = P == Phase::body && t0 % 8 < L;
+    // The registers in locals: stores of doubles may alias the members.
+    V up[B];
+    V upleft[B];
+    for (std::int32_t b = 0; b < B; ++b) {
+      up[b] = kept_up[b];
+      upleft[b] = kept_upleft[b];
+    }
     V v[B][L];
     FRAME_UNROLL(8)
     for (std::int32_t b = 0; b < B; ++b) {
       FRAME_UNROLL(8)
       for (std::ptrdiff_t l = 0; l < L; ++l) {
         const std::ptrdiff_t k = b * L + l;
+        // Above or below the band, this reads inputs of the same column or
+        // of the next, never past the plane.
         const double* x = in + (c0 + k - 1) * h + r0 + t0 - k - 1;
         v[b][l] = Ops::load(x);
         // The strip reads and writes 2N streams, more than the hardware
-        // follows: each column's next lines are asked for.
-        // Addresses as integers: near the plane's end they lie past it,
-        // which a prefetch may touch but pointer arithmetic may not.
+        // follows: each column's next lines are asked for. Addresses as
+        // integers: near the plane's end they lie past it, which a
+        // prefetch may touch but pointer arithmetic may not.
         if (fetch) {
           FRAME_PREFETCH_READ(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(x) +
                                                             sizeof(double) * kPrefetchRows));
@@ -126,15 +119,29 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0, s
       }
       Ops::transpose(v[b]);
     }
-    const double* left_column = out + (c0 - 1) * ld + r0 + t0;
+    const double* left_column = out + (c0 - 1) * ld + r0;
     FRAME_UNROLL(8)
     for (std::ptrdiff_t j = 0; j < L; ++j) {
+      const std::ptrdiff_t t = t0 + j;
+      // Below the band the left column belongs to another tile; the left
+      // column's last row stands in for it, and what it gives is dropped.
+      const double* left_cell = left_column + (P == Phase::end && t >= rows ? rows - 1 : t);
       // Right to left, so that a block reads its left neighbour's register
       // of the step before.
       FRAME_UNROLL(8)
       for (std::int32_t b = B - 1; b >= 0; --b) {
-        const V left = b > 0 ? Ops::shift_in(up[b], up[b - 1]) : Ops::shift_in(up[0], left_column + j);
-        up[b] = Ops::sub(Ops::add(Ops::add(left, up[b]), v[b][j]), upleft[b]);
+        const V left = b > 0 ? Ops::shift_in(up[b], up[b - 1]) : Ops::shift_in(up[0], left_cell);
+        const V cell = Ops::sub(Ops::add(Ops::add(left, up[b]), v[b][j]), upleft[b]);
+        if constexpr (P == Phase::start) {
+          // Columns up to t have reached the band; column t is on row r0,
+          // which on row 1 is the running sum along the row.
+          const std::int32_t reached = static_cast<std::int32_t>(t - b * L + 1);
+          V first = cell;
+          if (r0 == 1) first = Ops::select(Ops::below(reached - 1), cell, Ops::add(left, v[b][j]));
+          up[b] = Ops::select(Ops::below(reached), first, up[b]);
+        } else {
+          up[b] = cell;
+        }
         upleft[b] = left;
         v[b][j] = up[b];
       }
@@ -146,7 +153,19 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0, s
       for (std::ptrdiff_t l = 0; l < L; ++l) {
         const std::ptrdiff_t k = b * L + l;
         double* run = out + (c0 + k) * ld + r0 + t0 - k;
-        if constexpr (Stream) {
+        if constexpr (P == Phase::start) {
+          Ops::store_part(run, v[b][l], static_cast<std::int32_t>(k - t0), static_cast<std::int32_t>(L));
+          if constexpr (Stream) {
+            if (t0 + L == N) {
+              // What the first streamed line takes from the rows above
+              // the body's first run; above the band it is never used.
+              past[b][l] = past_line(run + L);
+              last[b][l] = v[b][l];
+            }
+          }
+        } else if constexpr (P == Phase::end) {
+          Ops::store_part(run, v[b][l], 0, static_cast<std::int32_t>(rows - t0 + k));
+        } else if constexpr (Stream) {
           const std::int32_t m = past[b][l];
           // The line from m rows up holds only this band's cells of this
           // column from the second group on, or if it starts in the band.
@@ -161,26 +180,58 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0, s
         }
       }
     }
-  }
-  if constexpr (Stream) {
-    // The last runs whole: their ends are in no streamed line yet, and the
-    // steps left read them.
-    if (t0 > N) {
-      for (std::int32_t b = 0; b < B; ++b)
-        for (std::ptrdiff_t l = 0; l < L; ++l) {
-          const std::ptrdiff_t k = b * L + l;
-          Ops::store(out + (c0 + k) * ld + r0 + t0 - L - k, last[b][l]);
-        }
+    for (std::int32_t b = 0; b < B; ++b) {
+      kept_up[b] = up[b];
+      kept_upleft[b] = upleft[b];
     }
-    Ops::fence();
   }
-  // The steps left, down to the last row of the strip's right column.
-  const std::ptrdiff_t rows = r1 - r0;
-  for (std::ptrdiff_t t = t0; t < rows + N - 1; ++t) {
-    const std::ptrdiff_t k0 = t - rows + 1 > 0 ? t - rows + 1 : 0;
-    const std::ptrdiff_t k1 = t < N - 1 ? t : N - 1;
-    for (std::ptrdiff_t k = k0; k <= k1; ++k) cell(in, h, out, r0 + t - k, c0 + k);
+
+  void run() {
+    // Before step 0 every column holds the cell above the band (row 0,
+    // the border, is never read: its cells are never used).
+    for (std::int32_t b = 0; b < B; ++b) {
+      double cells[L];
+      double lefts[L];
+      for (std::ptrdiff_t l = 0; l < L; ++l) {
+        const std::ptrdiff_t at = (c0 + b * L + l) * ld + r0 - 1;
+        cells[l] = r0 == 1 ? 0.0 : out[at];
+        lefts[l] = r0 == 1 ? 0.0 : out[at - ld];
+      }
+      kept_up[b] = Ops::load(cells);
+      kept_upleft[b] = Ops::load(lefts);
+    }
+    std::ptrdiff_t t0 = 0;
+    for (; t0 < N; t0 += L) group<Phase::start>(t0);
+    for (; t0 + L <= rows; t0 += L) group<Phase::body>(t0);
+    if constexpr (Stream) {
+      // The last runs whole: their ends are in no streamed line yet.
+      if (t0 > N) {
+        for (std::int32_t b = 0; b < B; ++b)
+          for (std::ptrdiff_t l = 0; l < L; ++l) {
+            const std::ptrdiff_t k = b * L + l;
+            Ops::store(out + (c0 + k) * ld + r0 + t0 - L - k, last[b][l]);
+          }
+      }
+      Ops::fence();
+    }
+    // Until the right column's last row; the last few steps cell by cell,
+    // so that no step reads inputs past the strip's last column.
+    for (; t0 + L <= rows + N - 1; t0 += L) group<Phase::end>(t0);
+    for (std::ptrdiff_t t = t0; t < rows + N - 1; ++t) {
+      const std::ptrdiff_t k0 = t - rows + 1 > 0 ? t - rows + 1 : 0;
+      const std::ptrdiff_t k1 = t < N - 1 ? t : N - 1;
+      for (std::ptrdiff_t k = k0; k <= k1; ++k) cell(in, h, out, r0 + t - k, c0 + k);
+    }
   }
+};
+
+// Rows r0 to r1-1 of the B*kLanes columns from c0 (>= 2) on, r1 - r0 >=
+// kMinRows.
+template <std::int32_t B, bool Stream>
+void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0, std::ptrdiff_t r0,
+           std::ptrdiff_t r1) {
+  Strip<B, Stream> s{in, h, out, c0, r0, r1 - r0, h + 1, {}, {}, {}, {}};
+  s.run();
 }
 
 // Columns c to c1-1 in strips of B blocks, then of fewer; the last columns,

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "frame/vector.hpp"
@@ -77,6 +79,39 @@ TEST(SummedAreaVectorPaths, WholePlanesMatchTheRowOrderRuleBitForBit) {
             const std::vector<double> before(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(shift));
             ASSERT_TRUE(same_bits(before, std::vector<double>(shift, kUntouched)));
           }
+        }
+      }
+    }
+  }
+}
+
+TEST(SummedAreaVectorPaths, NegativeZerosAndSparseSpecialValuesOnEveryPath) {
+  // A plane of negative zeros keeps them only in the running sums of the
+  // first row and column: the one case where the first row's own rule and
+  // the interior rule over a zero border differ. Then infinities and NaN
+  // that meet each other and finite sums in every rule.
+  const double inf = std::numeric_limits<double>::infinity();
+  volatile double volatile_inf = inf;
+  const double nan = volatile_inf - volatile_inf;
+  const std::pair<std::int32_t, std::int32_t> shapes[] = {{44, 20}, {61, 35}, {130, 17}};
+  for (const VectorPath path : paths_here()) {
+    for (const bool stream : {false, true}) {
+      for (const auto& [h, w] : shapes) {
+        SCOPED_TRACE(::testing::Message() << frame::vector_path_name(path) << (stream ? ", streaming, " : ", ")
+                                          << h << "-by-" << w);
+        const std::size_t n = static_cast<std::size_t>(h) * static_cast<std::size_t>(w);
+        std::vector<double> sprinkled = mixed_doubles(n, 17);
+        for (std::size_t i = 0; i < n; i += 53) sprinkled[i] = (i / 53) % 3 == 0 ? inf : (i / 53) % 3 == 1 ? -inf : nan;
+        for (const std::vector<double>& in : {std::vector<double>(n, -0.0), sprinkled}) {
+          const std::vector<double> want = reference(in, h, w);
+          std::vector<double> out(want.size(), kUntouched);
+          summed_area_stack::plane_table_on(path, in.data(), h, w, out.data(), stream);
+          EXPECT_TRUE(same_bits(out, want));
+          std::vector<double> bands(want.size(), kUntouched);
+          const std::int32_t mid = h / 2 < summed_area_stack::kMinBandRows ? h + 1 : h / 2;
+          summed_area_stack::table_band_on(path, in.data(), h, bands.data(), 1, w + 1, 1, mid, stream);
+          if (mid <= h) summed_area_stack::table_band_on(path, in.data(), h, bands.data(), 1, w + 1, mid, h + 1, stream);
+          EXPECT_TRUE(same_bits(bands, want));
         }
       }
     }
