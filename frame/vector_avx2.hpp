@@ -2,6 +2,7 @@
 // Read only inside the region that compiles for these instructions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <immintrin.h>
 
@@ -15,6 +16,10 @@ struct Ops {
   static V load(const double* p) { return _mm256_loadu_pd(p); }
   static void store(double* p, V v) { _mm256_storeu_pd(p, v); }
   static void stream(double* p, V v) { _mm256_stream_pd(p, v); }
+  static V gather(const double* p, std::ptrdiff_t stride) {
+    return _mm256_set_pd(p[3 * stride], p[2 * stride], p[stride], p[0]);
+  }
+  static V zero() { return _mm256_setzero_pd(); }
   static V add(V a, V b) { return _mm256_add_pd(a, b); }
   static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
   // {b3, a0, a1, a2}: b's upper half and a's lower half, then each pair's

@@ -2,6 +2,7 @@
 // Read only inside the region that compiles for these instructions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <immintrin.h>
 
@@ -15,6 +16,11 @@ struct Ops {
   static V load(const double* p) { return _mm512_loadu_pd(p); }
   static void store(double* p, V v) { _mm512_storeu_pd(p, v); }
   static void stream(double* p, V v) { _mm512_stream_pd(p, v); }
+  static V gather(const double* p, std::ptrdiff_t stride) {
+    return _mm512_set_pd(p[7 * stride], p[6 * stride], p[5 * stride], p[4 * stride], p[3 * stride], p[2 * stride],
+                         p[stride], p[0]);
+  }
+  static V zero() { return _mm512_setzero_pd(); }
   static V add(V a, V b) { return _mm512_add_pd(a, b); }
   static V sub(V a, V b) { return _mm512_sub_pd(a, b); }
   static V shift_in(V a, V b) {

@@ -13,6 +13,8 @@
 //   load(p), store(p, v)      kLanes doubles at p, any alignment
 //   stream(p, v)              the same as a streaming store, p aligned to
 //                             kStreamAlign bytes
+//   gather(p, stride)         p[0], p[stride], ... in the lanes
+//   zero()                    every lane +0
 //   add(a, b), sub(a, b)      lane by lane, each a single rounding
 //   shift_in(a, b)            {b[kLanes-1], a[0], ..., a[kLanes-2]}
 //   shift_in(a, p)            {*p, a[0], ..., a[kLanes-2]}

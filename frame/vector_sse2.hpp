@@ -1,6 +1,7 @@
 // The SSE2 path's operations (frame/vector_kernels.hpp): two doubles.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <emmintrin.h>
 
@@ -14,6 +15,9 @@ struct Ops {
   static V load(const double* p) { return _mm_loadu_pd(p); }
   static void store(double* p, V v) { _mm_storeu_pd(p, v); }
   static void stream(double* p, V v) { _mm_stream_pd(p, v); }
+  // p[0], p[stride], ... in the lanes.
+  static V gather(const double* p, std::ptrdiff_t stride) { return _mm_set_pd(p[stride], p[0]); }
+  static V zero() { return _mm_setzero_pd(); }
   static V add(V a, V b) { return _mm_add_pd(a, b); }
   static V sub(V a, V b) { return _mm_sub_pd(a, b); }
   static V shift_in(V a, V b) { return _mm_shuffle_pd(b, a, 1); }

@@ -190,15 +190,9 @@ struct Strip {
     // Before step 0 every column holds the cell above the band (row 0,
     // the border, is never read: its cells are never used).
     for (std::int32_t b = 0; b < B; ++b) {
-      double cells[L];
-      double lefts[L];
-      for (std::ptrdiff_t l = 0; l < L; ++l) {
-        const std::ptrdiff_t at = (c0 + b * L + l) * ld + r0 - 1;
-        cells[l] = r0 == 1 ? 0.0 : out[at];
-        lefts[l] = r0 == 1 ? 0.0 : out[at - ld];
-      }
-      kept_up[b] = Ops::load(cells);
-      kept_upleft[b] = Ops::load(lefts);
+      const double* above = out + (c0 + b * L) * ld + r0 - 1;
+      kept_up[b] = r0 == 1 ? Ops::zero() : Ops::gather(above, ld);
+      kept_upleft[b] = r0 == 1 ? Ops::zero() : Ops::gather(above - ld, ld);
     }
     std::ptrdiff_t t0 = 0;
     for (; t0 < N; t0 += L) group<Phase::start>(t0);
