@@ -40,7 +40,7 @@ foreach(name IN LISTS toolbox_plugins)
   if(NOT EXISTS ${signature_file})
     message(FATAL_ERROR "${name}/signature.json is missing: every plug-in plugins.txt lists needs one, "
                         "the inputs and outputs MATLAB's completions show, as an entry of "
-                        "resources/functionSignatures.json (README.md, \"Adding a plug-in\")")
+                        "resources/functionSignatures.json (CONTRIBUTING.md, \"Adding a plug-in\")")
   endif()
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${signature_file})
   file(READ ${signature_file} signature)

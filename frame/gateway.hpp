@@ -84,6 +84,47 @@ void dispatch_class(List list, int id, F&& f) {
   if (!visit_class(list, id, f)) fail(kClassNotSupported);
 }
 
+namespace detail {
+
+// The fill of one element class, as run_class_gateway keeps it.
+template <class T, class Fill, class Work>
+void fill_as(const Fill& fill, const void* in, void* out, const Work& work) {
+  fill(static_cast<const T*>(in), static_cast<T*>(out), work);
+}
+
+template <class Work, class Fill>
+struct ClassWork {
+  Work work;
+  const void* in;  // the first input's elements
+  void (*fill)(const Fill& fill, const void* in, void* out, const Work& work);
+};
+
+}  // namespace detail
+
+// The call of a gateway whose output has the element class T of its first
+// input, one of `classes` (any other is refused): `check(type_tag<T>{}, plan,
+// work)` is the guarded checks, `fill(const T* in, T* out, work)` the guarded
+// fill, given the first input's elements and the output's. The frame picks
+// the fill of the class in the checks and keeps it beside `work`, so the
+// plug-in erases no type; the exit contract is run_gateway's.
+template <class Work, class List, class Check, class Fill>
+void run_class_gateway(const Signature& sig, List classes, int nlhs, mxArray** plhs, int nrhs,
+                       const mxArray** prhs, Check&& check, Fill&& fill) {
+  using Kept = detail::ClassWork<Work, std::decay_t<Fill>>;
+  run_gateway<Kept>(
+      sig, nlhs, plhs, nrhs,
+      [&](OutputPlan& plan, Kept& kept) {
+        dispatch_class(classes, host::class_id(prhs[0]), [&](auto tag) {
+          using T = typename decltype(tag)::type;
+          check(tag, plan, kept.work);
+          if (plan.cls != element_class<T>::id) fail(kInternalError);  // the fill writes T
+          kept.in = host::data(prhs[0]);
+          kept.fill = &detail::fill_as<T, std::decay_t<Fill>, Work>;
+        });
+      },
+      [&](void* out, const Kept& kept) { kept.fill(fill, kept.in, out, kept.work); });
+}
+
 // The dimensions of a threaded plug-in's input, which must be a double
 // array of rows and columns at least.
 inline std::vector<std::int32_t> double_stack_dims(const mxArray* a) {

@@ -1,5 +1,6 @@
 // summed_area_stack(X): the summed-area table of every plane of a double
-// stack, the planes dealt out over four workers.
+// stack, computed by the workers (workers.hpp): planes dealt out over four,
+// or a single plane cut into tiles that all four share.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

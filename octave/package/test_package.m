@@ -118,6 +118,18 @@ function check_description (name, names)
   if (isempty (description) || ! isempty (strfind (description{1}, "  ")))
     error ("test_package: pkg describe shows no description, or one with doubled spaces:\n%s", text);
   end
+  % The functions are installed as native ones (.oct): neither the
+  % categories they are listed under nor the title calls them MEX files.
+  provided = regexp (text, "^Provides:\n(.*)$", "tokens", "once", "lineanchors");
+  if (isempty (provided))
+    error ("test_package: pkg describe -verbose shows no Provides section:\n%s", text);
+  end
+  categories = regexp (provided{1}, "^\\S[^\n]*$", "match", "lineanchors");
+  title = regexp (description{1}, "^[^,]*", "match", "once");
+  if (isempty (categories) || ! all (cellfun (@isempty, regexp (categories, "\\<MEX\\>")))
+      || ! isempty (regexp (title, "\\<MEX\\>", "once")))
+    error ("test_package: pkg describe -verbose calls the native functions MEX ones:\n%s", text);
+  end
 end
 
 function examples = check_contents (name, names)
