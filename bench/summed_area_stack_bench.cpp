@@ -17,7 +17,8 @@
 // scalar (the workers on the scalar kernel with plain stores), peer and
 // peer1 (the expert's two-pass pipeline, bench/summed_area_peer.hpp, on
 // four threads and on one), call1 (the workers' shares in turn on the
-// calling thread) and limit1 (the copy on one thread).
+// calling thread), limit1 (the copy on one thread) and plain_stores (the
+// call without streaming stores).
 // First: it includes the intrinsics' headers in its own way.
 #include "bench/summed_area_peer.hpp"
 
@@ -79,7 +80,8 @@ const Case kCases[] = {
     {"4x2000x3000", 4, 2000, 3000}, {"16x512x512", 16, 512, 512},   {"1x512x512", 1, 512, 512},
     {"1x500x500", 1, 500, 500},     {"3x480x640", 3, 480, 640},
 };
-const char* const kSides[] = {"call", "before", "cv", "limit", "scalar", "peer", "peer1", "call1", "limit1"};
+const char* const kSides[] = {"call",  "before", "cv",    "limit",  "scalar",
+                              "peer",  "peer1",  "call1", "limit1", "plain_stores"};
 
 peer::Pool& peer_pool(int threads) {
   static peer::Pool four(4);
@@ -200,6 +202,10 @@ void side(benchmark::State& state, Case c, std::string which, bool fresh, bool l
     if (which == "limit1") copy_limit(c, in, out, true);
     if (which == "peer") peer::summed_area(peer_pool(4), in, c.h, c.w, c.planes, out);
     if (which == "peer1") peer::summed_area(peer_pool(1), in, c.h, c.w, c.planes, out);
+    if (which == "plain_stores") {
+      job.stream = false;
+      summed_area_stack::run(job);
+    }
     if (which == "scalar") {
       job.path = frame::VectorPath::plain;
       job.stream = false;
