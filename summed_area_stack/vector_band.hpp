@@ -13,8 +13,9 @@
 // back into contiguous runs of the columns' cells. The left and upper
 // neighbours come from the registers of the step before; only the column
 // left of the strip is read back from the table. The first and last steps,
-// where the anti-diagonal is shorter than the strip, are computed cell by
-// cell in step order.
+// where the anti-diagonal is shorter than the strip, run on the same
+// registers with the columns outside the band masked; only the last few
+// steps, fewer than kLanes, are computed cell by cell.
 //
 // For outputs far larger than the caches, the strips stream their cells
 // past the caches: each column's cells in whole aligned lines, a register
@@ -28,9 +29,9 @@ namespace FRAME_VECTOR_NAMESPACE {
 using Ops = ::frame::FRAME_VECTOR_NAMESPACE::Ops;
 using V = Ops::V;
 inline constexpr std::int32_t kLanes = Ops::kLanes;
-// Registers in flight: enough independent chains to hide the latency of a
-// step's shift and three dependent operations, few enough to keep every
-// input and cell of kLanes steps in registers.
+// Registers in flight: as many independent chains as keep every input and
+// cell of kLanes steps in registers (bench/README.md: a third 512-bit
+// block spills and is slower).
 inline constexpr std::int32_t kBlocks = kLanes == 2 ? 4 : kLanes == 4 ? 4 : 2;
 // How far ahead, in rows, the columns' data are fetched.
 inline constexpr std::uintptr_t kPrefetchRows = 64;

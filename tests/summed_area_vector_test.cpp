@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -29,7 +30,7 @@ const double kUntouched = bits_to_double(0x7ff4deadbeef0001u);
 
 std::vector<VectorPath> paths_here() {
   std::vector<VectorPath> paths;
-  for (VectorPath p : frame::kVectorPaths)
+  for (const VectorPath p : frame::kVectorPaths)
     if (frame::vector_path_runs_here(p)) paths.push_back(p);
   return paths;
 }
@@ -43,19 +44,22 @@ std::vector<double> reference(const std::vector<double>& in, std::int32_t h, std
 
 TEST(SummedAreaVectorPaths, TheBaselineAndTheScalarPathAlwaysRun) {
   EXPECT_TRUE(frame::vector_path_runs_here(VectorPath::plain));
+#if defined(__x86_64__) || defined(_M_X64)
+  EXPECT_TRUE(frame::vector_path_runs_here(VectorPath::sse2));
+#endif
   const std::vector<VectorPath> paths = paths_here();
   EXPECT_EQ(frame::fastest_vector_path(), paths.back());
-  for (VectorPath p : paths) std::printf("vector path here: %s\n", frame::vector_path_name(p));
+  for (const VectorPath p : paths) std::printf("vector path here: %s\n", frame::vector_path_name(p));
 }
 
 TEST(SummedAreaVectorPaths, WholePlanesMatchTheRowOrderRuleBitForBit) {
   // Strips of 8 or 16 columns, narrower strips for what is left, fewer than
   // a register's columns by the scalar kernel: widths around multiples of
   // 2, 4, 8 and 16 past column 1. Bands of 44 rows or more go to the
-  // vectors, whose start and end are N steps of single cells and whose
-  // body goes 2, 4 or 8 steps at a time: heights around 44 with every
-  // residue, and below (the scalar kernel), and some at 4 KiB column
-  // strides.
+  // vectors, which go 2, 4 or 8 steps at a time, masked in the first and
+  // last steps, the last few steps cell by cell: heights around 44 with
+  // every residue, and below (the scalar kernel), and some at 4 KiB column
+  // strides (the scalar band kernel).
   const std::int32_t heights[] = {1, 2, 7, 8, 9, 17, 43, 44, 45, 46, 47, 48, 49, 50, 51,
                                   52, 53, 60, 63, 64, 65, 100, 129, 511, 512, 513};
   std::vector<std::int32_t> widths;
