@@ -12,6 +12,8 @@ function files = mexplugins_build(outdir, flavour, names)
 %   Octave functions, <name>.oct, whose results Octave takes over without
 %   copying them; MEXPLUGINS_BUILD(OUTDIR, 'mex') builds MEX files,
 %   <name>.mex, through Octave's MEX interface. MATLAB builds MEX files only.
+%   The first argument is always the folder: MEXPLUGINS_BUILD('mex') builds
+%   into a folder named mex (native functions, in Octave).
 %
 %   MEXPLUGINS_BUILD(OUTDIR, FLAVOUR, NAMES) builds only the plug-ins NAMES
 %   (a name or a cell array of names), each of which plugins.txt must list;
@@ -76,7 +78,7 @@ if in_octave
     % flags go to the C++ compiler alone, through CXXFLAGS, and leave it
     % visible.
     saved_cxxflags = getenv('CXXFLAGS');
-    restore = onCleanup(@() restore_env('CXXFLAGS', saved_cxxflags));
+    restore = onCleanup(@() restore_env('CXXFLAGS', saved_cxxflags)); %#ok<NASGU>
     setenv('CXXFLAGS', strjoin([{strtrim(mkoctfile('-p', 'CXXFLAGS'))}, kernel_flags, {'-fvisibility=hidden'}], ' '));
   end
 else
@@ -130,6 +132,15 @@ for k = 1:numel(lines)
   if ~isempty(name)
     names{end + 1} = name; %#ok<AGROW>
   end
+end
+end
+
+function restore_env(name, value)
+% Octave's mkoctfile takes an empty variable for an unset one.
+if isempty(value)
+  unsetenv(name);
+else
+  setenv(name, value);
 end
 end
 

@@ -89,7 +89,8 @@ function(mexplugins_add_octave_plugin name gateway help_source)
 
   set(mex mexplugins_${name}_octave_mex)
   mexplugins_octave_module(${mex} ${name} .mex ${MEXPLUGINS_OCTAVE_MEX_DIR} ${help_source}
-                           SOURCES ${gateway} ${MEXPLUGINS_OCTAVE_SOVERSION_SOURCE} PARTS ${arg_PARTS})
+                           SOURCES ${gateway} ${frame}/octave_outputs.cpp ${MEXPLUGINS_OCTAVE_SOVERSION_SOURCE}
+                           PARTS ${arg_PARTS})
   target_compile_definitions(${mex} PRIVATE FRAME_HOST_OCTAVE)
   target_link_libraries(${mex} PRIVATE ${MEXPLUGINS_OCTAVE_MEX_LIBRARY})
   set_property(TARGET ${mex} PROPERTY LINK_DEPENDS ${frame}/link/octave_mex.map)
@@ -107,7 +108,8 @@ function(mexplugins_add_octave_plugin name gateway help_source)
     VERBATIM)
   set(oct mexplugins_${name}_octave_oct)
   mexplugins_octave_module(${oct} ${name} .oct ${MEXPLUGINS_OCTAVE_OCT_DIR} ${help_source}
-                           SOURCES ${gateway} ${frame}/octave_native.cpp ${help_dir}/octave_help.h
+                           SOURCES ${gateway} ${frame}/octave_native.cpp ${frame}/octave_outputs.cpp
+                                   ${help_dir}/octave_help.h
                            PARTS ${arg_PARTS})
   target_compile_options(${oct} PRIVATE ${MEXPLUGINS_OCT_FLAGS})
   target_compile_definitions(${oct} PRIVATE FRAME_OCTAVE_NAME=${name})

@@ -11,8 +11,10 @@ struct Work {
   std::int32_t count;
 };
 
+// Returns how many of A's elements the walk reads: its leading M-by-M
+// block, the first M*M.
 template <class T>
-void check(const mxArray* A, frame::OutputPlan& plan, Work& work) {
+std::int64_t check(const mxArray* A, frame::OutputPlan& plan, Work& work) {
   const std::int32_t N = frame::host::cols(A);
   const std::int32_t M = frame::host::rows(A);
   // The walk reads an M-by-M block and writes M(M+1)/2 entries: both must fit.
@@ -22,6 +24,7 @@ void check(const mxArray* A, frame::OutputPlan& plan, Work& work) {
   const auto count = static_cast<std::int32_t>(twice / 2);
   plan = frame::matrix_plan(count, 1, frame::element_class<T>::id);
   work = {M, count};
+  return std::int64_t{M} * M;
 }
 
 template <class T>
@@ -36,7 +39,7 @@ FRAME_MEX_FUNCTION {
   frame::run_class_gateway<Work>(
       frame::kOneInOneOut, frame::matrix_classes{}, nlhs, plhs, nrhs, prhs,
       [&](auto tag, frame::OutputPlan& plan, Work& work) {
-        check<typename decltype(tag)::type>(prhs[0], plan, work);
+        return check<typename decltype(tag)::type>(prhs[0], plan, work);
       },
       [](const auto* in, auto* out, const Work& work) { fill(in, out, work); });
 }

@@ -3,6 +3,7 @@
 // gives its checks and its fill.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -35,9 +36,10 @@ template <class Check, class Fill>
 Outcome run(int nlhs, int nrhs, Check check, Fill fill) {
   Outcome o;
   mxArray* plhs[1] = {nullptr};
+  const mxArray* prhs[2] = {nullptr, nullptr};  // the stand-in host's arrays need no preparing
   standin::detail::begin_call();
   try {
-    frame::run_gateway<Work>(kSig, nlhs, plhs, nrhs, check, [&](void* data, const Work& w) {
+    frame::run_gateway<Work>(kSig, nlhs, plhs, nrhs, prhs, check, [&](void* data, const Work& w) {
       o.filled = true;
       fill(data, w);
     });
@@ -129,6 +131,7 @@ ClassOutcome run_typed(mxArray_tag* input, int planned_class = 0) {
           using T = typename decltype(tag)::type;
           o.checked_class = frame::element_class<T>::id;
           plan = frame::matrix_plan(2, 1, planned_class != 0 ? planned_class : frame::element_class<T>::id);
+          return std::int64_t{4};  // the fill reads all of the 2-by-2 input
         },
         [&](const auto* in, auto* out, const Work&) {
           using T = std::remove_pointer_t<decltype(out)>;
@@ -181,6 +184,20 @@ TEST(ClassGateway, APlanOfAnotherClassThanTheFillsIsRefused) {
   EXPECT_EQ(o.filled_class, 0);
 }
 
+TEST(GatewayFrame, ARefusedAllocationNamesItsBytes) {
+  char expected[96];
+  std::snprintf(expected, sizeof expected, kOutOfMemory, 1600000000ULL);
+  auto refused = [](frame::OutputPlan&, Work&) { frame::fail_allocation(1600000000); };
+  const Outcome in_checks = run(1, 1, refused, nothing);
+  EXPECT_EQ(in_checks.message, expected);
+  EXPECT_FALSE(in_checks.created);
+  const Outcome in_fill = run(1, 1, plan_matrix, [](void*, const Work&) { frame::fail_allocation(1600000000); });
+  EXPECT_EQ(in_fill.message, expected);
+  EXPECT_TRUE(in_fill.created);
+  // Every other failure keeps its text as it is.
+  EXPECT_EQ(run(1, 1, [](frame::OutputPlan&, Work&) { frame::fail("50%d"); }, nothing).message, "50%d");
+}
+
 TEST(GatewayFrame, ArrayPlansKeepEveryDimensionUpToTheLimit) {
   const std::vector<std::int32_t> most(frame::kMaxDims, 1);
   const frame::OutputPlan p = frame::double_array_plan(most);
@@ -189,7 +206,7 @@ TEST(GatewayFrame, ArrayPlansKeepEveryDimensionUpToTheLimit) {
   EXPECT_EQ(p.cls, frame::kDouble);
   std::vector<std::int32_t> more = most;
   more.push_back(2);
-  EXPECT_EQ(frame::guarded([&] { frame::double_array_plan(more); }), std::string(kTooLarge));
+  EXPECT_EQ(frame::guarded([&] { frame::double_array_plan(more); }).text, std::string(kTooLarge));
 }
 
 TEST(GatewayFrame, ElementCountSaturatesInsteadOfOverflowing) {

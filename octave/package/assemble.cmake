@@ -2,7 +2,7 @@
 # writes (cmake -DMANIFEST=... -P assemble.cmake):
 #   DESCRIPTION, COPYING (the project's LICENSE), INDEX, NEWS;
 #   inst/: Contents.m in inst/mexplugins/, which PKG_ADD puts on the path
-#   for Octave's help, and the examples, inst/examples/;
+#   for Octave's help, mexplugins_test.m and the examples, inst/examples/;
 #   src/: the Makefile and what it builds from, the sources as
 #   mexplugins_build.m builds them (each plug-in's help text with its %!
 #   tests, src/<name>/<name>.m, included), and the doc string made of each
@@ -40,8 +40,13 @@ mexplugins_contents(${PROJECT_DIR} ${PLUGINS})
 set(contents_title "${TITLE}")
 set(contents_version ${VERSION})
 set(contents_date ${CONTENTS_DATE})
-set(contents_examples_where "\n% of the package's folder (pkg list ${NAME} shows it)")
+set(contents_examples_where "\n% of the package's folder, which pkg (\"list\", \"${NAME}\"){1}.dir names")
 set(contents_folder "\
+% mexplugins_test checks the functions: Octave runs it as a script.
+%
+% Run one where you are (its files go there), the demo for instance, with
+%   source (fullfile (pkg (\"list\", \"${NAME}\"){1}.dir, \"examples\", \"region_covariance.m\"))
+%
 % news ${NAME} says what is new in this version.
 %
 ")
@@ -54,6 +59,8 @@ configure_file(${here}/PKG_DEL.in ${STAGE}/inst/PKG_DEL @ONLY)
 foreach(example IN LISTS MEXPLUGINS_SHIPPED_EXAMPLES)
   file(COPY ${PROJECT_DIR}/examples/${example} DESTINATION ${STAGE}/inst/examples)
 endforeach()
+# The test the toolbox folders carry too, on the path once the package is loaded.
+file(COPY ${PROJECT_DIR}/mexplugins_test.m DESTINATION ${STAGE}/inst)
 
 # Sources: the ones mexplugins_build.m builds from, itself included, laid out
 # as in the repository so that the includes resolve from src/.
