@@ -143,13 +143,13 @@ function options = octave_options(root, flavour, kernel_flags)
 options = {['-I' root], '-O3', '-pthread'};
 if strcmp(flavour, 'oct')
   options = [options, kernel_flags, {'-DFRAME_HOST_OCTAVE_NATIVE', '-fvisibility=hidden'}];
-  exports = 'octave_exports.map';
+  exports = 'octave_oct.map';
 else
   options{end + 1} = '-DFRAME_HOST_OCTAVE';
-  exports = 'exports_octave.map';
+  exports = 'octave_mex.map';
 end
 if isunix() && ~ismac()
-  options{end + 1} = ['-Wl,--version-script=' fullfile(root, 'frame', exports)];
+  options{end + 1} = ['-Wl,--version-script=' fullfile(root, 'frame', 'link', exports)];
 end
 end
 

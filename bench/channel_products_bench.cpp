@@ -25,7 +25,7 @@
 #include "channel_products/workers.hpp"
 #include "frame/fanout.hpp"
 #include "frame/memory.hpp"
-#include "host/standin.hpp"
+#include "standin/standin.hpp"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "channel_products/workers.hpp"
 #include "frame/fanout.hpp"
 #include "frame/memory.hpp"
-#include "host/standin.hpp"
+#include "standin/standin.hpp"
 #include "summed_area_stack/workers.hpp"
 
 namespace {

@@ -37,7 +37,7 @@
 #include "bench/flags.hpp"
 #include "frame/fanout.hpp"
 #include "frame/memory.hpp"
-#include "host/standin.hpp"
+#include "standin/standin.hpp"
 #include "summed_area_stack/plane_table.hpp"
 #include "summed_area_stack/workers.hpp"
 #include "tests/summed_area_reference.hpp"

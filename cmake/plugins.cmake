@@ -136,7 +136,7 @@ function(mexplugins_add_plugin name)
     # runtimes it carries.
     target_link_options(${target} PRIVATE -Wl,--exclude-all-symbols)
   else()
-    set(exports ${MEXPLUGINS_SOURCE_DIR}/frame/exports.map)
+    set(exports ${MEXPLUGINS_SOURCE_DIR}/frame/link/exports.map)
     set_property(TARGET ${target} PROPERTY LINK_DEPENDS ${exports})
     target_link_options(${target} PRIVATE
       -Wl,--version-script=${exports}

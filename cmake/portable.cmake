@@ -2,7 +2,7 @@
 # on glibc 2.17 or later (the manylinux2014 baseline, PEP 599), whatever C++
 # runtime the host brings: the C++ runtime is linked in, hidden behind the
 # export list, and glibc functions versioned since 2.17 are bound to their
-# first versions (frame/glibc_compat.h, frame/runtime.cpp).
+# first versions (frame/link/glibc_compat.h, frame/link/runtime.cpp).
 # libgcc_s.so.1 stays shared: a second unwinder in the plug-in would not
 # unwind the host's exceptions. Windows plug-ins carry their runtimes already
 # and only get the runtime's release at unload; Octave's are built on the
@@ -29,8 +29,8 @@ endfunction()
 # Force-includes the pins into every source of `target`, which the frame's
 # own sources (the thread calls) need as much as a plug-in's.
 function(mexplugins_pin_glibc target)
-  target_compile_options(${target} PRIVATE "SHELL:-include ${MEXPLUGINS_SOURCE_DIR}/frame/glibc_compat.h")
-  set_property(TARGET ${target} APPEND PROPERTY OBJECT_DEPENDS ${MEXPLUGINS_SOURCE_DIR}/frame/glibc_compat.h)
+  target_compile_options(${target} PRIVATE "SHELL:-include ${MEXPLUGINS_SOURCE_DIR}/frame/link/glibc_compat.h")
+  set_property(TARGET ${target} APPEND PROPERTY OBJECT_DEPENDS ${MEXPLUGINS_SOURCE_DIR}/frame/link/glibc_compat.h)
 endfunction()
 
 # Sanitized builds keep the system's shared C++ runtime: their sanitizer

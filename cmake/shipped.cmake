@@ -12,7 +12,7 @@ set(MEXPLUGINS_SHIPPED_EXAMPLES box_rounding.m region_covariance.m summed_area_a
 # that mexplugins_build.m builds `plugins` from, itself and plugins.txt
 # included.
 function(mexplugins_build_sources root plugins out)
-  set(globs frame/*.cpp frame/*.hpp frame/*.map)
+  set(globs frame/*.cpp frame/*.hpp frame/link/*.map)
   set(files mexplugins_build.m plugins.txt frame/flags.txt octave/tools/octave_help_header.m)
   foreach(name IN LISTS plugins)
     list(APPEND globs ${name}/*.cpp ${name}/*.hpp)

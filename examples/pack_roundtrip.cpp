@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/standin.hpp"
+#include "standin/standin.hpp"
 
 // The plug-ins' folder is the build's unless given; their files carry the
 // platform's suffix (.mexa64, .mexw64).

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/standin.hpp"
+#include "standin/standin.hpp"
 
 namespace fuzz {
 

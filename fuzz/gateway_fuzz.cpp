@@ -13,7 +13,7 @@
 
 #include "fuzz/calls.hpp"
 #include "fuzz/oracles.hpp"
-#include "host/standin.hpp"
+#include "standin/standin.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/standin.hpp"
+#include "standin/standin.hpp"
 
 namespace fuzz {
 

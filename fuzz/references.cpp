@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "frame/elements.hpp"
-#include "host/standin.hpp"
+#include "standin/standin.hpp"
 #include "tests/channel_products_reference.hpp"
 #include "tests/summed_area_reference.hpp"
 #include "tests/symmetric_reference.hpp"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "frame/gateway.hpp"
-#include "host/state.hpp"
-#include "host/standin.hpp"
+#include "standin/state.hpp"
+#include "standin/standin.hpp"
 #include "tests/messages.hpp"
 
 namespace {

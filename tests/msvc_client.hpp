@@ -1,4 +1,4 @@
-// The client of the stand-in host built by Microsoft's rules (host/msvc):
+// The client of the stand-in host built by Microsoft's rules (standin/msvc):
 // its libraries bound through their C interfaces, plug-ins loaded beside
 // them, inputs made and calls run through its entry helper. A program that
 // includes this sits beside that host's libmx.dll and libmex.dll, so the

@@ -1,5 +1,5 @@
 // The plug-ins under the stand-in host built by Microsoft's rules
-// (host/msvc), whose error call and refused creation throw C++ exceptions of
+// (standin/msvc), whose error call and refused creation throw C++ exceptions of
 // Microsoft's kind, as the real Windows host's do: those pass the plug-ins'
 // GCC frames without running a destructor or entering a catch. Every
 // message must arrive unchanged all the same, and thousands of exits must

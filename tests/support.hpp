@@ -14,7 +14,7 @@
 
 #include "frame/elements.hpp"
 #include "frame/fanout.hpp"
-#include "host/standin.hpp"
+#include "standin/standin.hpp"
 #include "tests/host_calls.hpp"
 
 namespace testing_support {

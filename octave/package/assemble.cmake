@@ -126,7 +126,7 @@ OCTFLAGS = -I. -DFRAME_HOST_OCTAVE_NATIVE $(KERNEL_FLAGS) -O3 -fvisibility=hidde
 ifneq (,$(findstring -apple-darwin,$(HOST)))
 exports = -Wl,-exported_symbol,_G$(1)
 else
-exports = -Wl,--version-script=frame/octave_exports.map
+exports = -Wl,--version-script=frame/link/octave_oct.map
 endif
 HEADERS = $(wildcard */*.hpp */*.h)
 

@@ -71,7 +71,7 @@ MEXPLUGINS_PLUGIN_DIR=$windows ctest --test-dir build-windows --output-on-failur
   --repeat until-pass:2
 objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' build-windows/CMakeCache.txt)
 # shellcheck disable=SC2086
-sh tests/check_abi_windows.sh "$objdump" frame/libmx.def frame/libmex.def \
+sh tests/check_abi_windows.sh "$objdump" frame/link/libmx.def frame/link/libmex.def \
   build-windows/bin/libmx.dll build-windows/bin/libmex.dll "$windows"/*.mexw64
 
 echo "--- the same bytes from both archives"

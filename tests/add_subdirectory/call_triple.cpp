@@ -2,7 +2,7 @@
 // provides, and checks its result.
 #include <cstdio>
 
-#include "host/standin.hpp"
+#include "standin/standin.hpp"
 
 int main() {
   standin::Plugin triple(TRIPLE_FILE);

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/state.hpp"
+#include "standin/state.hpp"
 
 #if defined(_WIN32)
 #include <windows.h>

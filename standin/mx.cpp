@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "host/state.hpp"
+#include "standin/state.hpp"
 
 struct mxArray_tag {
   int cls = 0;

@@ -1,6 +1,6 @@
 // libmex.dll of the stand-in host built by Microsoft's rules: the error and
-// print calls the plug-ins bind (frame/libmex.def).
-#include "host/msvc/runtime.hpp"
+// print calls the plug-ins bind (frame/link/libmex.def).
+#include "standin/msvc/runtime.hpp"
 
 MSVC_HOST_IMPORT void standin_check_thread(const char* operation);  // libmx.dll
 

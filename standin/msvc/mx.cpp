@@ -1,7 +1,7 @@
 // libmx.dll of the stand-in host built by Microsoft's rules: the array
-// operations the plug-ins bind (frame/libmx.def), and the few a test needs
+// operations the plug-ins bind (frame/link/libmx.def), and the few a test needs
 // to make inputs, limit the host's memory and free what a call created.
-#include "host/msvc/runtime.hpp"
+#include "standin/msvc/runtime.hpp"
 
 struct mxArray_tag {
   int cls;

@@ -9,7 +9,7 @@
 #include <setjmp.h>
 #endif
 
-#include "host/standin.hpp"
+#include "standin/standin.hpp"
 
 namespace standin::detail {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/state.hpp"
+#include "standin/state.hpp"
 
 extern "C" {
 

@@ -1,7 +1,7 @@
 // The entry helper of the stand-in host built by Microsoft's rules: calls a
 // plug-in as that host does, inside its try block, and hands the outcome to
 // tests built by any compiler through a C interface.
-#include "host/msvc/runtime.hpp"
+#include "standin/msvc/runtime.hpp"
 
 MSVC_HOST_IMPORT void standin_begin_call();  // libmx.dll
 MSVC_HOST_IMPORT void standin_end_call();
