@@ -21,6 +21,7 @@
 #if defined(__linux__)
 #include <linux/futex.h>
 #include <sys/syscall.h>
+#include <sys/sysinfo.h>
 
 #include <climits>
 #endif
@@ -35,6 +36,7 @@ namespace frame {
 namespace fanout_seam {
 bool (*refuse_start)(std::int32_t id) = nullptr;
 Path path = Path::by_size;
+double (*load)() = nullptr;
 }  // namespace fanout_seam
 
 namespace {
@@ -69,16 +71,14 @@ void adopt(const FloatState& s) {
 #endif
 }
 
-// One call's threads: what each needs to find work and to start the next.
+// One call's threads: what each needs to find work.
 struct Crew {
   detail::ErasedShare share;
   const void* bound;
   detail::ErasedPartsLeft parts_left;  // null: shares 1 to `busy` are the work
   std::int32_t busy;
-  std::int32_t last_id;  // the highest thread number the CPUs allow
   FloatState state;
   std::atomic<std::int32_t> next_share{1};
-  std::atomic<std::int32_t> next_id{2};
 };
 
 // Whether a thread started now would find work.
@@ -88,10 +88,15 @@ bool work_left(const Crew& crew) {
   return next <= kWorkers && crew.parts_left(crew.bound);
 }
 
+// Begins shares that no thread has begun until none are left.
+void work(Crew& crew) {
+  for (std::int32_t k = crew.next_share.fetch_add(1, std::memory_order_relaxed); k <= kWorkers;
+       k = crew.next_share.fetch_add(1, std::memory_order_relaxed))
+    crew.share(crew.bound, k);
+}
+
 #if defined(_WIN32)
 using ThreadRecord = HANDLE;
-
-void work(Crew& crew);
 
 unsigned __stdcall thread_main(void* crew) {
   Crew& c = *static_cast<Crew*>(crew);
@@ -114,8 +119,6 @@ void await(ThreadRecord t) {
 #else
 using ThreadRecord = pthread_t;
 
-void work(Crew& crew);
-
 void* thread_main(void* crew) {
   Crew& c = *static_cast<Crew*>(crew);
   adopt(c.state);
@@ -128,34 +131,23 @@ bool start(ThreadRecord& t, Crew& crew) { return pthread_create(&t, nullptr, thr
 void await(ThreadRecord t) { pthread_join(t, nullptr); }
 #endif
 
-// Starts the next thread if one may still start; its numbers are taken one
-// at a time along the chain of threads, each number once.
-bool start_next(Crew& crew, ThreadRecord& next) {
-  for (;;) {
-    const std::int32_t id = crew.next_id.fetch_add(1, std::memory_order_relaxed);
-    if (id > crew.last_id) return false;
-    const bool refused = fanout_seam::refuse_start != nullptr && fanout_seam::refuse_start(id);
-    if (!refused && start(next, crew)) return true;
+// The threads that the system's load over the last minute (threads that ran
+// or waited to, on average) leaves room for among `cpus` CPUs, the calling
+// thread's own counted back in: where every CPU has its thread already, a
+// thread that is started gets to run milliseconds late, and the call would
+// wait for it idle. All where the system keeps no load.
+std::int32_t room_for(std::int32_t cpus) {
+  double load = 0;
+  if (fanout_seam::load != nullptr) {
+    load = fanout_seam::load();
+  } else {
+#if defined(__linux__)
+    struct sysinfo info;
+    if (sysinfo(&info) == 0) load = static_cast<double>(info.loads[0]) / (1 << SI_LOAD_SHIFT);
+#endif
   }
-}
-
-// What every thread of a call does, the calling one too: begins shares that
-// no thread has begun until none are left, after starting one more thread
-// if work is left for it, and joins that thread before it returns.
-void work(Crew& crew) {
-  ThreadRecord next{};
-  bool tried = false;
-  bool started = false;
-  for (;;) {
-    const std::int32_t k = crew.next_share.fetch_add(1, std::memory_order_relaxed);
-    if (k > kWorkers) break;
-    if (!tried && work_left(crew)) {
-      tried = true;
-      started = start_next(crew, next);
-    }
-    crew.share(crew.bound, k);
-  }
-  if (started) await(next);
+  const double room = static_cast<double>(cpus) - load + 1;
+  return room >= cpus ? cpus : room < 1 ? 1 : static_cast<std::int32_t>(room);
 }
 
 }  // namespace
@@ -184,18 +176,36 @@ namespace detail {
 
 void run_erased(ErasedShare share, const void* bound, std::int64_t cells, std::int32_t busy,
                 ErasedPartsLeft parts_left) {
-  const bool inline_path = fanout_seam::path == fanout_seam::Path::by_size
-                               ? cells < kInlineCells || busy <= 1
-                               : fanout_seam::path == fanout_seam::Path::calling_thread;
-  // A forced thread path counts all four shares as work.
-  const std::int32_t with_work = fanout_seam::path == fanout_seam::Path::threads ? kWorkers : busy;
-  const std::int32_t threads = inline_path ? 0 : std::min(with_work, usable_cpus()) - 1;
-  if (threads <= 0) {
+  using fanout_seam::Path;
+  const bool inline_path =
+      fanout_seam::path == Path::by_size ? cells < kInlineCells || busy <= 1 : fanout_seam::path == Path::calling_thread;
+  std::int32_t workers = 1;
+  if (!inline_path) {
+    // A forced thread path counts all four shares as work, and leaves the
+    // load aside so that tests know the threads they get.
+    const bool forced = fanout_seam::path == Path::threads;
+    const std::int32_t cpus = usable_cpus();
+    workers = forced ? std::min(kWorkers, cpus) : std::min(busy, room_for(cpus));
+  }
+  if (workers <= 1) {
     for (std::int32_t k = 1; k <= kWorkers; ++k) share(bound, k);
     return;
   }
-  Crew crew{share, bound, parts_left, with_work, 1 + threads, callers_state()};
+  Crew crew{share, bound, parts_left, fanout_seam::path == Path::threads ? kWorkers : busy, callers_state()};
+  // The calling thread takes share 1, starts the threads one after the
+  // other while work is left for them, then works beside them. Started
+  // side by side they begin about together (a thread that a thread started
+  // would begin one start later, 10 % of a full-HD plane's call).
+  const std::int32_t first = crew.next_share.fetch_add(1, std::memory_order_relaxed);
+  ThreadRecord threads[kWorkers - 1];
+  std::int32_t started = 0;
+  for (std::int32_t id = 2; id <= workers && work_left(crew); ++id) {
+    const bool refused = fanout_seam::refuse_start != nullptr && fanout_seam::refuse_start(id);
+    if (!refused && start(threads[started], crew)) ++started;
+  }
+  share(bound, first);
   work(crew);
+  for (std::int32_t i = 0; i < started; ++i) await(threads[i]);
 }
 
 }  // namespace detail

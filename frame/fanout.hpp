@@ -96,16 +96,16 @@ void run_erased(ErasedShare share, const void* bound, std::int64_t cells, std::i
 // have returned; `share` is a function or a function object taking
 // (std::int32_t, const Job&). Work of fewer than kInlineCells cells (what
 // the job reads plus what it writes) runs the shares in turn on the calling
-// thread. Larger work goes to threads as long as some is left for them:
-// the calling thread begins share 1 after starting one thread, which
-// begins the next share not yet begun after starting the next thread, and
-// so on; every thread, the calling one too, then begins the shares that no
-// thread has begun, until none are left. So a call whose caller does all
-// the work waits at the end for one thread at most that never got to run.
-// There are no more threads than the CPUs the caller may run on (none with
-// one CPU), and each computes in the caller's floating-point state
-// (rounding, FTZ, DAZ), taken when the call starts. A thread that cannot be
-// started leaves its shares to the others.
+// thread. Larger work goes to threads as well: the calling thread takes
+// share 1, starts threads one after the other while work is left for them,
+// and works beside them; every thread begins the shares that no thread has
+// begun, until none are left, and computes in the caller's floating-point
+// state (rounding, FTZ, DAZ), taken when the call starts. There are no more
+// threads in all than the CPUs the caller may run on (none with one CPU),
+// nor than the system's load leaves room for (on Linux: its load average;
+// none where every CPU is taken), as a started thread would otherwise run
+// late and the call wait for it. A thread that cannot be started leaves its
+// shares to the others.
 //
 // Only shares 1 to `busy` have work: threads start only while one of them
 // has not begun, and none when just one has work.
@@ -159,14 +159,17 @@ inline IndexRange contiguous_share(std::int32_t k, std::int64_t count, std::int6
 namespace fanout_seam {
 // Refuses chosen thread starts: asked once for each thread about to be
 // started, with its number in the call, 2 for the first (the calling thread
-// is worker 1) up to kWorkers, on the thread that starts it. A refused
-// number is gone; the same thread asks for the next one, if the CPUs allow.
+// is worker 1) up to kWorkers, on the calling thread. A refused number is
+// gone; the next one is asked for while the CPUs allow and work is left.
 extern bool (*refuse_start)(std::int32_t id);
 // Forces either path, to find where one overtakes the other. The forced
 // thread path counts all four shares as work; the CPUs still limit its
 // threads.
 enum class Path { by_size, threads, calling_thread };
 extern Path path;
+// The system's load that the thread path goes by, in place of the
+// system's own; null: the system's.
+extern double (*load)();
 }  // namespace fanout_seam
 
 }  // namespace frame

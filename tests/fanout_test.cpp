@@ -108,6 +108,7 @@ TEST(Fanout, DealsIndicesOutInTurn) {
 }
 
 TEST(Fanout, SharesThatWaitForEachOtherEachGetAThreadAsTheCpusAllow) {
+  const Load idle(0);
   // The calling thread is worker 1.
   const std::int32_t workers = most_workers(frame::kWorkers);
   CountingStarts counting;
@@ -119,6 +120,7 @@ TEST(Fanout, SharesThatWaitForEachOtherEachGetAThreadAsTheCpusAllow) {
 }
 
 TEST(Fanout, SmallWorkRunsTheSharesInTurnOnTheCallingThread) {
+  const Load idle(0);
   for (const auto& [cells, threaded] :
        {std::pair{frame::kInlineCells - 1, false}, std::pair{frame::kInlineCells, true}}) {
     SCOPED_TRACE(cells);
@@ -138,6 +140,7 @@ TEST(Fanout, SmallWorkRunsTheSharesInTurnOnTheCallingThread) {
 }
 
 TEST(Fanout, ThreadsStartOnlyWhileAShareWithWorkHasNotBegun) {
+  const Load idle(0);
   // The busy shares wait for each other, so each has a thread of its own
   // as the CPUs allow; the others get none.
   for (const std::int32_t busy : {4, 3, 2, 1, 0}) {
@@ -158,6 +161,7 @@ TEST(Fanout, ThreadsStartOnlyWhileAShareWithWorkHasNotBegun) {
 
 TEST(Fanout, RefusedStartsLeaveTheirSharesToTheOtherThreads) {
   if (frame::usable_cpus() < frame::kWorkers) GTEST_SKIP() << "fewer CPUs than workers";
+  const Load idle(0);
   // The calling thread is never asked: numbers 2 to 4 are, once each, in
   // turn, and a refused one is passed over for the next.
   const std::set<std::int32_t> refusals[] = {{}, {1}, {2}, {3}, {4}, {2, 4}, {3, 4}, {2, 3, 4}};
@@ -258,7 +262,8 @@ TEST(Fanout, NoMoreWorkersThanTheCpusTheCallerMayRunOn) {
     const OnCpus on(cpus);
     if (!on.ok()) GTEST_SKIP() << "the system keeps its CPUs";
     ASSERT_EQ(frame::usable_cpus(), cpus);
-    for (const auto path : {frame::fanout_seam::Path::by_size, frame::fanout_seam::Path::threads}) {
+    const Load idle(0);
+      for (const auto path : {frame::fanout_seam::Path::by_size, frame::fanout_seam::Path::threads}) {
       const ForcedPath forced(path);
       CountingStarts counting;
       run_recording(9, frame::kInlineCells, frame::kWorkers, cpus);
@@ -266,6 +271,33 @@ TEST(Fanout, NoMoreWorkersThanTheCpusTheCallerMayRunOn) {
       EXPECT_EQ(CountingStarts::asked(), cpus - 1);
       EXPECT_EQ(threads_of(1, frame::kWorkers).size(), static_cast<std::size_t>(cpus));
     }
+  }
+}
+
+TEST(Fanout, ThreadsOnlyAsTheLoadLeavesRoomUnlessForced) {
+  // The load counts the calling thread's own as one of its threads.
+  const std::int32_t cpus = frame::usable_cpus();
+  struct Case {
+    double load;
+    frame::fanout_seam::Path path;
+    std::int32_t workers;
+  };
+  const Case cases[] = {
+      {0, frame::fanout_seam::Path::by_size, most_workers(4)},
+      {cpus - 1.5, frame::fanout_seam::Path::by_size, std::min(2, cpus)},
+      {cpus + 0.5, frame::fanout_seam::Path::by_size, 1},
+      {1000, frame::fanout_seam::Path::by_size, 1},
+      {1000, frame::fanout_seam::Path::threads, most_workers(4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "load " << c.load << (c.path == frame::fanout_seam::Path::threads ? ", forced" : ""));
+    const ForcedPath forced(c.path);
+    const Load load(c.load);
+    CountingStarts counting;
+    run_recording(9, frame::kInlineCells, frame::kWorkers, c.workers);
+    EXPECT_EQ(seen_shares(), (Shares{{0, 4, 8}, {1, 5}, {2, 6}, {3, 7}}));
+    EXPECT_EQ(CountingStarts::asked(), c.workers - 1);
+    EXPECT_EQ(threads_of(1, frame::kWorkers).size(), static_cast<std::size_t>(c.workers));
   }
 }
 
@@ -305,6 +337,7 @@ void compute_in_state(std::int32_t k, const Meeting& m) {
 }
 
 TEST(Fanout, EveryShareComputesInTheCallersFloatingPointState) {
+  const Load idle(0);
   struct State {
     const char* name;
     void (*set)();

@@ -93,6 +93,7 @@ TEST_P(AroundTheThreshold, SameBitsOnEitherPathAndThreadsOnlyFromIt) {
     ASSERT_FALSE(r.error) << *r.error;
     EXPECT_TRUE(same_bits(standin::values<double>(r.out()), want)) << "through the host";
 
+      const Load idle(0);
     CountingStarts counting;
     EXPECT_TRUE(same_bits(through_workers(s, h, in, want.size()), want)) << "through the workers";
     // Whether a started thread finds work left depends on timing: the

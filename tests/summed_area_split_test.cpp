@@ -130,6 +130,7 @@ TEST(SummedAreaSplit, ThreadsOnlyForWorkersWithWork) {
     ASSERT_GE(shape.cells, frame::kInlineCells);
     const std::vector<double> in = random_doubles(static_cast<std::size_t>(shape.in_plane * c.planes), 5);
     std::vector<double> out(static_cast<std::size_t>(shape.out_cells), kGarbage);
+      const Load idle(0);
     CountingStarts counting;
     summed_area_stack::run(summed_area_stack::make_job(in.data(), c.h, c.w, c.planes, out.data()));
     const int most = std::min(c.most_starts, frame::usable_cpus() - 1);
