@@ -3,15 +3,17 @@
 // against the same work on the calling thread alone, in-process into warm
 // outputs, so that what differs is how the threads are run:
 //
-//   busy_machine_bench latency [--busy N] [--calls N] [--repeat N]
+//   busy_machine_bench latency [--busy N] [--settle S] [--calls N] [--repeat N]
 //     one 1080x1920 plane, N calls each way, in blocks, beside N busy
-//     threads (which share the program's CPUs, so `taskset` narrows both):
+//     threads (which share the program's CPUs, so `taskset` narrows both),
+//     started S seconds before, so that the load average has risen:
 //     milliseconds at the median, the 99th percentile and the most, per
 //     repetition and their medians;
-//   busy_machine_bench throughput [--callers 1,2,...] [--seconds S] [--repeat N]
+//   busy_machine_bench throughput [--callers 1,2,...] [--seconds S] [--settle S] [--repeat N]
 //     N callers at once, each a thread of its own calling without pause for
-//     S seconds, on 1080x1920 planes and 3-plane 1080x1920 stacks: calls
-//     per second in all, each way (callers 1 to the CPUs by default).
+//     S seconds (after --settle seconds uncounted), on 1080x1920 planes and
+//     3-plane 1080x1920 stacks: calls per second in all, each way (callers 1
+//     to the CPUs by default).
 //
 // bench/busy_machine.sh runs the table of bench/README.md with it.
 #include <algorithm>
@@ -44,6 +46,7 @@ struct Options {
   int calls = 200;
   int repeat = 1;
   double seconds = 1.0;
+  double settle = 0.0;
   std::vector<int> callers;
 };
 
@@ -63,6 +66,7 @@ bool parse(int argc, char** argv, Options& o) {
     else if (flag == "--calls") o.calls = std::atoi(value.c_str());
     else if (flag == "--repeat") o.repeat = std::atoi(value.c_str());
     else if (flag == "--seconds") o.seconds = std::atof(value.c_str());
+    else if (flag == "--settle") o.settle = std::atof(value.c_str());
     else if (flag == "--callers") o.callers = parse_list(value);
     else return false;
   }
@@ -130,6 +134,7 @@ const char* name(Path p) { return p == Path::by_size ? "threads" : "calling thre
 void latency(const Options& o) {
   Stack plane(1);
   const Busy busy(o.busy);
+  std::this_thread::sleep_for(std::chrono::duration<double>(o.settle));
   std::printf("latency: 1x%dx%d, warm output, %d calls each way, %d busy threads, %d CPUs, load %s\n", kH, kW,
               o.calls, o.busy, frame::usable_cpus(), load_average().c_str());
   const Path paths[] = {Path::by_size, Path::calling_thread};
@@ -169,7 +174,7 @@ void latency(const Options& o) {
 }
 
 // Calls per second of `callers` threads calling at once for `seconds`.
-double calls_per_second(int callers, int planes, double seconds, Path path) {
+double calls_per_second(int callers, int planes, double seconds, double settle, Path path) {
   std::vector<std::unique_ptr<Stack>> stacks;
   for (int i = 0; i < callers; ++i) stacks.push_back(std::make_unique<Stack>(planes));
   frame::fanout_seam::path = path;
@@ -182,6 +187,10 @@ double calls_per_second(int callers, int planes, double seconds, Path path) {
       stacks[static_cast<std::size_t>(i)]->call();  // warm
       ready.fetch_add(1);
       while (!go.load()) std::this_thread::yield();
+      for (const auto warm = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(settle));
+           Clock::now() < warm;)
+        stacks[static_cast<std::size_t>(i)]->call();
       const auto start = Clock::now();
       const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
       int n = 0;
@@ -208,8 +217,8 @@ void throughput(const Options& o) {
     for (const int n : callers) {
       std::vector<double> threaded, alone, ratio;
       for (int r = 0; r < o.repeat; ++r) {
-        threaded.push_back(calls_per_second(n, planes, o.seconds, Path::by_size));
-        alone.push_back(calls_per_second(n, planes, o.seconds, Path::calling_thread));
+        threaded.push_back(calls_per_second(n, planes, o.seconds, o.settle, Path::by_size));
+        alone.push_back(calls_per_second(n, planes, o.seconds, o.settle, Path::calling_thread));
         ratio.push_back(threaded.back() / alone.back());
       }
       std::printf("  %dx%dx%d, %2d callers: threads %7.1f calls/s, calling thread %7.1f calls/s, ratio %.2f",
@@ -231,8 +240,8 @@ int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) {
     std::fprintf(stderr,
-                 "usage: %s latency [--busy N] [--calls N] [--repeat N]\n"
-                 "       %s throughput [--callers 1,2,...] [--seconds S] [--repeat N]\n",
+                 "usage: %s latency [--busy N] [--settle S] [--calls N] [--repeat N]\n"
+                 "       %s throughput [--callers 1,2,...] [--seconds S] [--settle S] [--repeat N]\n",
                  argv[0], argv[0]);
     return 2;
   }
