@@ -17,5 +17,5 @@ taskset -c 0,1 "$program" latency --busy 30 --settle "$settle" --repeat "$repeat
 taskset -c 0 "$program" latency --busy 30 --settle "$settle" --repeat "$repeat"
 "$program" throughput --repeat "$repeat"
 cpus=$(nproc)
-"$program" throughput --callers "$cpus" --settle "$settle" --repeat 1
+"$program" throughput --callers "$cpus" --settle "$settle" --repeat 2
 echo "load after: $(cat /proc/loadavg)"

@@ -217,8 +217,12 @@ void throughput(const Options& o) {
     for (const int n : callers) {
       std::vector<double> threaded, alone, ratio;
       for (int r = 0; r < o.repeat; ++r) {
-        threaded.push_back(calls_per_second(n, planes, o.seconds, o.settle, Path::by_size));
-        alone.push_back(calls_per_second(n, planes, o.seconds, o.settle, Path::calling_thread));
+        // Which way goes first turns from one repetition to the next: the
+        // first after a change of callers runs on freshly freed memory.
+        for (int b = 0; b < 2; ++b) {
+          if ((b + r) % 2 == 0) threaded.push_back(calls_per_second(n, planes, o.seconds, o.settle, Path::by_size));
+          else alone.push_back(calls_per_second(n, planes, o.seconds, o.settle, Path::calling_thread));
+        }
         ratio.push_back(threaded.back() / alone.back());
       }
       std::printf("  %dx%dx%d, %2d callers: threads %7.1f calls/s, calling thread %7.1f calls/s, ratio %.2f",

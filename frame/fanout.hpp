@@ -50,10 +50,11 @@ struct Signal {
 void raise(const Signal& signal);
 
 // Returns once the count differs from `seen` (an acquire). Spins for about
-// what the smallest part of a call takes, then sleeps until the count is
-// raised, so that waiting for a share whose thread was preempted costs no
-// more than the time until it runs again, and a sleeper is woken at once. Where the system offers no such sleep, it
-// yields the processor between looks instead.
+// what the smallest part of a call takes (10 us, on the clock), then sleeps
+// until the count is raised, so that waiting for a share whose thread was
+// preempted costs no more than the time until it runs again, and a sleeper
+// is woken at once. Where the system offers no such sleep, it yields the
+// processor between looks instead.
 void wait_past(const Signal& signal, std::int32_t seen);
 
 // The CPUs that this thread, and so every thread it starts, may run on: the
