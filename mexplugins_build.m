@@ -12,6 +12,8 @@ function files = mexplugins_build(outdir, flavour, names)
 %   Octave functions, <name>.oct, whose results Octave takes over without
 %   copying them; MEXPLUGINS_BUILD(OUTDIR, 'mex') builds MEX files,
 %   <name>.mex, through Octave's MEX interface. MATLAB builds MEX files only.
+%   The first argument is always the folder: MEXPLUGINS_BUILD('mex') builds
+%   into a folder named mex (native functions, in Octave).
 %
 %   MEXPLUGINS_BUILD(OUTDIR, FLAVOUR, NAMES) builds only the plug-ins NAMES
 %   (a name or a cell array of names), each of which plugins.txt must list;
@@ -22,7 +24,8 @@ function files = mexplugins_build(outdir, flavour, names)
 %   Each plug-in is compiled from the .cpp files of its folder and of frame/,
 %   with the flags of frame/flags.txt (C++17, and no contraction of
 %   multiplications and additions into fused operations, which would change
-%   results).
+%   results); a native Octave function also with those of
+%   octave/oct_flags.txt.
 %
 %   Octave: mkoctfile, with Octave's C++ interface ('oct') or its MEX
 %   interface ('mex').
@@ -65,7 +68,7 @@ if nargin >= 3 && ~isempty(names)
   end
   plugins = names;
 end
-kernel_flags = flags_of(root);
+kernel_flags = flags_of(fullfile(root, 'frame', 'flags.txt'));
 if in_octave
   host = ['Octave ' OCTAVE_VERSION];
   options = octave_options(root, flavour, kernel_flags);
@@ -75,7 +78,7 @@ if in_octave
     % flags go to the C++ compiler alone, through CXXFLAGS, and leave it
     % visible.
     saved_cxxflags = getenv('CXXFLAGS');
-    restore = onCleanup(@() restore_env('CXXFLAGS', saved_cxxflags));
+    restore = onCleanup(@() restore_env('CXXFLAGS', saved_cxxflags)); %#ok<NASGU>
     setenv('CXXFLAGS', strjoin([{strtrim(mkoctfile('-p', 'CXXFLAGS'))}, kernel_flags, {'-fvisibility=hidden'}], ' '));
   end
 else
@@ -132,20 +135,29 @@ for k = 1:numel(lines)
 end
 end
 
-function flags = flags_of(root)
-% The kernel flags, one a line in frame/flags.txt.
-flags = regexp(fileread(fullfile(root, 'frame', 'flags.txt')), '^-\S*', 'match', 'lineanchors');
+function restore_env(name, value)
+% Octave's mkoctfile takes an empty variable for an unset one.
+if isempty(value)
+  unsetenv(name);
+else
+  setenv(name, value);
+end
+end
+
+function flags = flags_of(file)
+% The flags of a flags file, one a line.
+flags = regexp(fileread(file), '^-\S*', 'match', 'lineanchors');
 end
 
 function options = octave_options(root, flavour, kernel_flags)
 % Octave's binding of the frame for the flavour, its entry points only, the
-% threads of the fan-out.
-options = {['-I' root], '-O3', '-pthread'};
+% threads of the fan-out. A native function's flags are those of
+% octave/oct_flags.txt.
 if strcmp(flavour, 'oct')
-  options = [options, kernel_flags, {'-DFRAME_HOST_OCTAVE_NATIVE', '-fvisibility=hidden'}];
+  options = [{['-I' root]}, kernel_flags, flags_of(fullfile(root, 'octave', 'oct_flags.txt'))];
   exports = 'octave_oct.map';
 else
-  options{end + 1} = '-DFRAME_HOST_OCTAVE';
+  options = {['-I' root], '-O3', '-pthread', '-DFRAME_HOST_OCTAVE'};
   exports = 'octave_mex.map';
 end
 if isunix() && ~ismac()

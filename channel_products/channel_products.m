@@ -64,6 +64,39 @@ error('mexplugins:missingCompiled', '%s: the compiled function %s is missing fro
       mfilename, wanted, fileparts(mfilename('fullpath')), remedy);
 end
 
+% Demos: "demo channel_products" in Octave shows them.
+
+%!demo
+%! ## The covariance of three channels over a rectangle, from two tables
+%! X = rand (40, 50, 3);
+%! SX = summed_area_stack (X);
+%! SP = summed_area_stack (channel_products (X));
+%! r1 = 5; r2 = 24; c1 = 10; c2 = 39;
+%! n = (r2 - r1 + 1) * (c2 - c1 + 1);
+%! box_sums = @(S) squeeze (S(r2+1, c2+1, :) - S(r1, c2+1, :) - S(r2+1, c1, :) + S(r1, c1, :));
+%! p = box_sums (SX);
+%! Q = symunpack (box_sums (SP), 3);
+%! C = (Q - p * p' / n) / (n - 1)
+%! direct = cov (reshape (X(r1:r2, c1:c2, :), [], 3))
+
+%!demo
+%! ## Covariance descriptors of every window of an image, with a picture of
+%! ## how close each is to one window's (examples/region_covariance.m),
+%! ## written to the current folder
+%! here = fileparts (which ("channel_products"));
+%! places = {file_in_loadpath("region_covariance.m"), ...
+%!           fullfile(here, "examples", "region_covariance.m"), ...
+%!           fullfile(fileparts (here), "examples", "region_covariance.m")};
+%! installed = pkg ("list", "mexplugins");
+%! if (! isempty (installed))
+%!   places{end+1} = fullfile (installed{1}.dir, "examples", "region_covariance.m");
+%! end
+%! places = places(cellfun (@(f) ! isempty (f) && exist (f, "file") == 2, places));
+%! if (isempty (places))
+%!   error ("examples/region_covariance.m is neither beside channel_products nor on the path");
+%! end
+%! source (places{1});
+
 % Tests: "test channel_products" in Octave runs them (MATLAB reads them as comments).
 
 %!function assert_same_bits (actual, expected)

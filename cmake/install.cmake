@@ -1,8 +1,8 @@
 # The toolbox folder: `cmake --install <build> --prefix P` gives P/mexplugins/,
 # a folder to add to the host's path, holding each plug-in with its help
 # text, Contents.m (what `help mexplugins` shows), LICENSE, NEWS, a README,
-# resources/functionSignatures.json, the examples and the sources with
-# mexplugins_build.m (cmake/shipped.cmake).
+# resources/functionSignatures.json, the test mexplugins_test.m, the examples
+# and the sources with mexplugins_build.m (cmake/shipped.cmake).
 # Included after every plug-in of plugins.txt is added, so that it sees them all.
 include(${CMAKE_CURRENT_LIST_DIR}/shipped.cmake)
 
@@ -21,6 +21,8 @@ set(contents_version ${PROJECT_VERSION})
 string(TIMESTAMP contents_date "%d-%b-%Y" UTC)
 set(contents_examples_where "")
 set(contents_folder "\
+% mexplugins_test checks the functions in this folder: runtests mexplugins_test
+% in MATLAB; in Octave, which runs it as a script, mexplugins_test.
 % mexplugins_build builds the functions for this host from the sources
 % beside it: plugins.txt, frame/ and a folder for each function.
 % NEWS says what is new in this version.
@@ -40,7 +42,7 @@ foreach(name IN LISTS toolbox_plugins)
   if(NOT EXISTS ${signature_file})
     message(FATAL_ERROR "${name}/signature.json is missing: every plug-in plugins.txt lists needs one, "
                         "the inputs and outputs MATLAB's completions show, as an entry of "
-                        "resources/functionSignatures.json (README.md, \"Adding a plug-in\")")
+                        "resources/functionSignatures.json (CONTRIBUTING.md, \"Adding a plug-in\")")
   endif()
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${signature_file})
   file(READ ${signature_file} signature)
@@ -62,7 +64,7 @@ foreach(name IN LISTS toolbox_plugins)
   install(FILES ${PROJECT_SOURCE_DIR}/${name}/${name}.m DESTINATION ${MEXPLUGINS_TOOLBOX_DIR})
 endforeach()
 install(FILES ${toolbox_stage}/Contents.m ${toolbox_stage}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-              ${PROJECT_SOURCE_DIR}/NEWS
+              ${PROJECT_SOURCE_DIR}/NEWS ${PROJECT_SOURCE_DIR}/mexplugins_test.m
         DESTINATION ${MEXPLUGINS_TOOLBOX_DIR})
 install(FILES ${toolbox_stage}/resources/functionSignatures.json DESTINATION ${MEXPLUGINS_TOOLBOX_DIR}/resources)
 # The examples and the sources, in the tree's layout.

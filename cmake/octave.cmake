@@ -7,6 +7,11 @@
 # Each lies beside its help text. mexplugins_add_plugin calls the function
 # below, so every plug-in gets its Octave builds without naming it here.
 
+# The package's assembly copies files with file(COPY_FILE).
+if(CMAKE_VERSION VERSION_LESS 3.21)
+  message(FATAL_ERROR "MEXPLUGINS_OCTAVE needs CMake 3.21 or later; this is ${CMAKE_VERSION}")
+endif()
+
 find_program(MEXPLUGINS_MKOCTFILE mkoctfile REQUIRED)
 find_program(MEXPLUGINS_OCTAVE_CLI octave-cli REQUIRED)
 
@@ -45,6 +50,12 @@ else()
   set(MEXPLUGINS_OCTAVE_SOVERSION_SOURCE "" CACHE INTERNAL "")
 endif()
 
+# The flags of a native function, from their one home.
+set(oct_flags_file ${PROJECT_SOURCE_DIR}/octave/oct_flags.txt)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${oct_flags_file})
+file(STRINGS ${oct_flags_file} oct_flags REGEX "^-")
+set(MEXPLUGINS_OCT_FLAGS ${oct_flags} CACHE INTERNAL "The flags of octave/oct_flags.txt")
+
 set(MEXPLUGINS_OCTAVE_MEX_DIR ${PROJECT_BINARY_DIR}/octave/mex CACHE INTERNAL "")
 set(MEXPLUGINS_OCTAVE_OCT_DIR ${PROJECT_BINARY_DIR}/octave/oct CACHE INTERNAL "")
 set(MEXPLUGINS_OCTAVE_TOOLS ${PROJECT_SOURCE_DIR}/octave/tools CACHE INTERNAL "")
@@ -78,7 +89,8 @@ function(mexplugins_add_octave_plugin name gateway help_source)
 
   set(mex mexplugins_${name}_octave_mex)
   mexplugins_octave_module(${mex} ${name} .mex ${MEXPLUGINS_OCTAVE_MEX_DIR} ${help_source}
-                           SOURCES ${gateway} ${MEXPLUGINS_OCTAVE_SOVERSION_SOURCE} PARTS ${arg_PARTS})
+                           SOURCES ${gateway} ${frame}/octave_outputs.cpp ${MEXPLUGINS_OCTAVE_SOVERSION_SOURCE}
+                           PARTS ${arg_PARTS})
   target_compile_definitions(${mex} PRIVATE FRAME_HOST_OCTAVE)
   target_link_libraries(${mex} PRIVATE ${MEXPLUGINS_OCTAVE_MEX_LIBRARY})
   set_property(TARGET ${mex} PROPERTY LINK_DEPENDS ${frame}/link/octave_mex.map)
@@ -96,9 +108,11 @@ function(mexplugins_add_octave_plugin name gateway help_source)
     VERBATIM)
   set(oct mexplugins_${name}_octave_oct)
   mexplugins_octave_module(${oct} ${name} .oct ${MEXPLUGINS_OCTAVE_OCT_DIR} ${help_source}
-                           SOURCES ${gateway} ${frame}/octave_native.cpp ${help_dir}/octave_help.h
+                           SOURCES ${gateway} ${frame}/octave_native.cpp ${frame}/octave_outputs.cpp
+                                   ${help_dir}/octave_help.h
                            PARTS ${arg_PARTS})
-  target_compile_definitions(${oct} PRIVATE FRAME_HOST_OCTAVE_NATIVE FRAME_OCTAVE_NAME=${name})
+  target_compile_options(${oct} PRIVATE ${MEXPLUGINS_OCT_FLAGS})
+  target_compile_definitions(${oct} PRIVATE FRAME_OCTAVE_NAME=${name})
   target_include_directories(${oct} PRIVATE ${help_dir})
   set_property(TARGET ${oct} PROPERTY LINK_DEPENDS ${frame}/link/octave_oct.map)
   target_link_options(${oct} PRIVATE -Wl,--version-script=${frame}/link/octave_oct.map)

@@ -13,7 +13,7 @@ set(MEXPLUGINS_SHIPPED_EXAMPLES box_rounding.m region_covariance.m summed_area_a
 # included.
 function(mexplugins_build_sources root plugins out)
   set(globs frame/*.cpp frame/*.hpp frame/link/*.map)
-  set(files mexplugins_build.m plugins.txt frame/flags.txt octave/tools/octave_help_header.m)
+  set(files mexplugins_build.m plugins.txt frame/flags.txt octave/oct_flags.txt octave/tools/octave_help_header.m)
   foreach(name IN LISTS plugins)
     list(APPEND globs ${name}/*.cpp ${name}/*.hpp)
     list(APPEND files ${name}/${name}.m)
@@ -27,8 +27,8 @@ endfunction()
 
 # mexplugins_contents(root plugins...): sets, for toolbox/Contents.m.in,
 # contents_functions, each function's line from the first line of its help
-# text, and contents_examples; and contents_table, the README's row of each
-# function. The caller sets the rest: contents_title, _version, _date,
+# text, and contents_examples; and contents_table, the toolbox README's row of
+# each function. The caller sets the rest: contents_title, _version, _date,
 # _examples_where, _folder and _licence.
 function(mexplugins_contents root)
   set(functions "")

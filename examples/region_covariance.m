@@ -5,7 +5,11 @@
 %
 % from the sources after a build; with the functions on the path (pkg load
 % mexplugins, or the toolbox folder after mexplugins_build), in Octave
-% "run examples/region_covariance.m" from the folder that holds examples/.
+%
+%   source (fullfile (pkg ("list", "mexplugins"){1}.dir, "examples", "region_covariance.m"))
+%
+% for the installed package's copy, or "source examples/region_covariance.m"
+% from the folder that holds examples/.
 %
 % Every pixel of the image gets a feature vector: its position, its
 % intensity and the absolute first and second derivatives of the intensity.
@@ -25,12 +29,15 @@
 % flat region's variance slightly below zero; the variances are clamped at
 % zero, as anything that takes their roots needs.
 %
-% It also draws a picture and writes it to region_covariance.png (in the
-% current folder, or where REGION_COVARIANCE_PNG names), when Octave has a
-% graphics toolkit (octave-cli: gnuplot): the image with a reference window
-% outlined, beside a map of how close every window's covariance is to the
-% reference's, drawn at each window's centre, with a colour bar of the
-% distances; it prints the file's path.
+% It also draws a picture, when Octave has a graphics toolkit (octave-cli:
+% gnuplot): the image with a reference window outlined, beside a map of how
+% close every window's covariance is to the reference's, drawn at each
+% window's centre, with a colour bar of the distances. It writes it to the
+% file REGION_COVARIANCE_PNG names, if set, and otherwise to
+% region_covariance.png in the current folder, and prints the file's path.
+% "run" changes into the script's own folder (an installed package's, which
+% may not be writable) and back: run this way, the script writes to the
+% system's folder for temporary files instead, and says so.
 
 1;  % a script, not a function file
 
@@ -192,8 +199,16 @@ distance = reshape (sqrt (sum ((scaled - scaled(chosen, :)) .^ 2, 2)), size (r1)
 printf ("  variances below zero from rounding, clamped at zero: %d\n", clamped);
 
 picture_file = getenv ("REGION_COVARIANCE_PNG");
+picture_where = "";
 if (isempty (picture_file))
-  picture_file = fullfile (pwd (), "region_covariance.png");
+  % Under run the current folder is this script's, not the caller's.
+  callers = dbstack ();
+  if (any (strcmp ({callers.name}, "run")) && is_same_file (pwd (), fileparts (mfilename ("fullpath"))))
+    picture_file = fullfile (tempdir (), "region_covariance.png");
+    picture_where = "run changed into the script's folder: source keeps yours, REGION_COVARIANCE_PNG names a file";
+  else
+    picture_file = fullfile (pwd (), "region_covariance.png");
+  end
 end
 if (isempty (available_graphics_toolkits ()))
   printf ("  picture: none, this Octave has no graphics toolkit (Debian: gnuplot-nox)\n");
@@ -242,6 +257,9 @@ else
   t_picture = toc;
   printf ("  picture: %s: the image with the %dx%d reference window, beside how close each\n", picture_file, s, s);
   printf ("           window's covariance is to that one's, with its colour bar; %.1f ms\n", 1e3 * t_picture);
+  if (! isempty (picture_where))
+    printf ("           (%s)\n", picture_where);
+  end
 end
 
 if (worst > bound || ! packing_exact)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -24,6 +25,10 @@ inline constexpr const char* kClassNotSupported = "sorry class not supported!";
 inline constexpr const char* kInternalError = "Internal error";
 inline constexpr const char* kOneInput = "Exactly one input arguments required.";
 inline constexpr const char* kTwoInputs = "Exactly two input arguments required.";
+// Octave stores every requested output, so one left unset would reach a
+// variable undefined; an ignored one (~) is dropped.
+inline constexpr const char* kUnsetOutputWanted =
+    "Only the first output is set: request it alone, or ignore the others with ~.";
 // The threaded plug-ins' stacks need rows and columns; the text ends in a line feed.
 inline constexpr const char* kTooFewDimensions = "number of dimensions of input must be at least 2 !\n";
 
@@ -36,52 +41,114 @@ struct Signature {
 // One input, at most one output: every plug-in but symunpack.
 inline constexpr Signature kOneInOneOut{1, kOneInput, 1};
 
-// Runs one guarded phase of a gateway; returns the message its failure
-// decided, or null. The message is raised by the caller once the try block
+// Runs one guarded phase of a gateway; returns the failure it decided, whose
+// text is null when there was none. The caller raises it once the try block
 // has been left.
 template <class Phase>
-const char* guarded(Phase&& phase) noexcept {
+Error guarded(Phase&& phase) noexcept {
   try {
     phase();
-    return nullptr;
+    return Error{nullptr};
   } catch (const Error& e) {
-    return e.text;
+    return e;
   } catch (...) {
-    return kInternalError;
+    return Error{kInternalError};
   }
 }
 
-// The call of every gateway: the two count tests; the guarded checks, which
-// read the inputs and decide the output's plan and the plug-in's `Work`; the
-// creation of the output, stored in plhs[0] at once; the guarded fill.
+// The host's error for a decided failure; a refused allocation names its
+// bytes. Does not return.
+[[noreturn]] inline void raise(const Error& failure) {
+  if (failure.bytes == 0) host::error(failure.text);
+  char text[96];  // plain: the host's error call may skip destructors
+  std::snprintf(text, sizeof text, kOutOfMemory, static_cast<unsigned long long>(failure.bytes));
+  host::error(text);
+}
+
+// The call of every gateway: the two count tests; in a host that would store
+// an unset output, the test that no output but the first is wanted; the
+// inputs made readable (host::prepare); the guarded checks, which read the
+// inputs and decide the output's plan and the plug-in's `Work`; the creation
+// of the output, stored in plhs[0] at once; the guarded fill.
 //
-// Hosts leave their error call and a refused creation by their own means (a
-// foreign exception, an MSVC exception that runs no GCC cleanup, a longjmp),
-// so at each of those calls this frame holds nothing with a destructor and
-// no try block is open: `Work`, the plan and the phases must be plain.
+// Hosts leave their error call, a refused creation and a refused copy of an
+// input by their own means (a foreign exception, an MSVC exception that runs
+// no GCC cleanup, a longjmp), so at each of those calls this frame holds
+// nothing with a destructor and no try block is open: `Work`, the plan and
+// the phases must be plain. The one catch around a host call is the Octave
+// MEX binding's of std::bad_alloc in host::prepare: Octave's own exit, its
+// error, is another type and passes it.
 template <class Work, class Check, class Fill>
-void run_gateway(const Signature& sig, int nlhs, mxArray** plhs, int nrhs, Check&& check, Fill&& fill) {
+void run_gateway(const Signature& sig, int nlhs, mxArray** plhs, int nrhs, const mxArray* const* prhs,
+                 Check&& check, Fill&& fill) {
   static_assert(std::is_trivially_destructible_v<Work> &&
                     std::is_trivially_destructible_v<std::decay_t<Check>> &&
                     std::is_trivially_destructible_v<std::decay_t<Fill>>,
                 "a host exit would skip their destructors");
   if (nrhs != sig.inputs) host::error(sig.input_message);
   if (nlhs > sig.max_outputs) host::error(kTooManyOutputs);
+  if (nlhs > 1 && host::unset_output_wanted(nlhs)) host::error(kUnsetOutputWanted);
+  for (int i = 0; i < nrhs; ++i) {
+    const std::uint64_t refused = host::prepare(prhs[i]);
+    if (refused != 0) raise(Error{kOutOfMemory, refused});
+  }
   OutputPlan plan;
   Work work{};
-  const char* message = guarded([&] { check(plan, work); });
-  if (message != nullptr) host::error(message);
+  Error failure = guarded([&] { check(plan, work); });
+  if (failure.text != nullptr) raise(failure);
   mxArray* const out = host::create(plan);
   if (out == nullptr) host::error(kInternalError);
   plhs[0] = out;  // the host's from here on
-  message = guarded([&] { fill(host::data(out), static_cast<const Work&>(work)); });
-  if (message != nullptr) host::error(message);
+  failure = guarded([&] { fill(host::data(out), static_cast<const Work&>(work)); });
+  if (failure.text != nullptr) raise(failure);
 }
 
 // Runs f(type_tag<T>{}) for the element type of class `id`, or refuses it.
 template <class List, class F>
 void dispatch_class(List list, int id, F&& f) {
   if (!visit_class(list, id, f)) fail(kClassNotSupported);
+}
+
+namespace detail {
+
+// The fill of one element class, as run_class_gateway keeps it.
+template <class T, class Fill, class Work>
+void fill_as(const Fill& fill, const void* in, void* out, const Work& work) {
+  fill(static_cast<const T*>(in), static_cast<T*>(out), work);
+}
+
+template <class Work, class Fill>
+struct ClassWork {
+  Work work;
+  const void* in;  // the first input's elements
+  void (*fill)(const Fill& fill, const void* in, void* out, const Work& work);
+};
+
+}  // namespace detail
+
+// The call of a gateway whose output has the element class T of its first
+// input, one of `classes` (any other is refused): `check(type_tag<T>{}, plan,
+// work)` is the guarded checks, which return how many of the first input's
+// leading elements the fill reads; `fill(const T* in, T* out, work)` the
+// guarded fill, given those elements and the output's. The frame picks the
+// fill of the class in the checks and keeps it beside `work`, so the
+// plug-in erases no type; the exit contract is run_gateway's.
+template <class Work, class List, class Check, class Fill>
+void run_class_gateway(const Signature& sig, List classes, int nlhs, mxArray** plhs, int nrhs,
+                       const mxArray** prhs, Check&& check, Fill&& fill) {
+  using Kept = detail::ClassWork<Work, std::decay_t<Fill>>;
+  run_gateway<Kept>(
+      sig, nlhs, plhs, nrhs, prhs,
+      [&](OutputPlan& plan, Kept& kept) {
+        dispatch_class(classes, host::class_id(prhs[0]), [&](auto tag) {
+          using T = typename decltype(tag)::type;
+          const std::int64_t used = check(tag, plan, kept.work);
+          if (plan.cls != element_class<T>::id) fail(kInternalError);  // the fill writes T
+          kept.in = host::data(prhs[0], used);
+          kept.fill = &detail::fill_as<T, std::decay_t<Fill>, Work>;
+        });
+      },
+      [&](void* out, const Kept& kept) { kept.fill(fill, kept.in, out, kept.work); });
 }
 
 // The dimensions of a threaded plug-in's input, which must be a double

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "frame/error.hpp"
@@ -101,17 +102,34 @@ inline std::int32_t size32(Size s) {
   return static_cast<std::int32_t>(s);
 }
 
+#if defined(FRAME_HOST_OCTAVE) || defined(FRAME_HOST_OCTAVE_NATIVE)
+// Octave stores all `nlhs` outputs a call requests, those the plug-in left
+// unset as undefined values: true unless every output past the first is
+// ignored (~). Asks Octave's evaluator (frame/octave_outputs.cpp).
+bool unset_output_wanted(int nlhs);
+#else
+// The host reports an output left unset itself.
+inline bool unset_output_wanted(int) { return false; }
+#endif
+
 #if defined(FRAME_HOST_OCTAVE_NATIVE)
 
 // The class identifier of an argument as the MEX interface would report it
 // (a sparse array counts as no class, as below); its rows; its columns (the
 // product of every dimension past the first); its real data, read in place
-// where Octave stores it as one block; its dimensions.
+// where Octave stores it as one block, else copied (of the first `used`
+// elements only, where Octave computes them one by one: a range, the real
+// parts of a complex array), a refused copy failing with its bytes; its
+// dimensions.
 int class_id(const mxArray_tag* a);
 std::int32_t rows(const mxArray_tag* a);
 std::int32_t cols(const mxArray_tag* a);
-void* data(const mxArray_tag* a);
+void* data(const mxArray_tag* a, std::int64_t used);
+inline void* data(const mxArray_tag* a) { return data(a, -1); }
 std::vector<std::int32_t> dims(const mxArray_tag* a);
+
+// Arguments are read when the checks ask for them.
+inline std::uint64_t prepare(const mxArray_tag*) { return 0; }
 
 // An uninitialised output that Octave adopts as it is once the call returns;
 // a refused allocation ends the call with the message Octave's MEX interface
@@ -139,6 +157,26 @@ inline std::int32_t cols(const mxArray* a) { return size32(mxGetN(a)); }
 // Octave documents mxGetPr for double arrays only; mxGetData is its accessor
 // of the same real block for every class.
 inline void* data(const mxArray* a) { return mxGetData(a); }
+inline void* data(const mxArray* a, std::int64_t) { return mxGetData(a); }
+
+// Octave's MEX interface copies a range, a complex or a diagonal matrix into
+// a block of its own when its data are first asked for: so that ask comes
+// here, before the checks, for every numeric argument. The copy replaces
+// Octave's view of the value, whose dimension vector, once asked for, would
+// be lost with it (16 bytes a call and more). A copy Octave cannot allocate
+// ends the call by Octave's error, or throws std::bad_alloc, which Octave
+// does not survive once it leaves the plug-in: that one is caught here and
+// returned as the bytes of the block asked for (0: no failure).
+inline std::uint64_t prepare(const mxArray* a) {
+  const int id = class_id(a);
+  if (id < mxDOUBLE_CLASS || id > mxUINT64_CLASS) return 0;
+  try {
+    (void)mxGetData(a);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return static_cast<std::uint64_t>(mxGetNumberOfElements(a)) * mxGetElementSize(a);
+  }
+}
 
 inline std::vector<std::int32_t> dims(const mxArray* a) {
   const mwSize n = mxGetNumberOfDimensions(a);
@@ -161,6 +199,10 @@ inline mxArray* create(const OutputPlan& plan) {
 }
 #else
 inline void* data(const mxArray* a) { return mxGetPr(a); }
+inline void* data(const mxArray* a, std::int64_t) { return mxGetPr(a); }
+
+// The host's arrays are blocks already.
+inline std::uint64_t prepare(const mxArray*) { return 0; }
 
 inline std::vector<std::int32_t> dims(const mxArray* a) {
   const int n = mxGetNumberOfDimensions_700(a);

@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,38 @@ octave_value value_of(const void* result) {
   return octave_value(*static_cast<const typename octave_array<T>::array*>(result));
 }
 
+// The first `n` elements of a range, or the real parts of a complex array's
+// first `n`, which Octave computes one by one: without the whole array.
+template <class T>
+typename octave_array<T>::array leading(const octave_value&, octave_idx_type, frame::type_tag<T>) {
+  throw std::logic_error("only double and single values are ranges or complex");
+}
+
+inline NDArray leading(const octave_value& v, octave_idx_type n, frame::type_tag<double>) {
+  NDArray out(dim_vector(n, 1));
+  double* p = out.fortran_vec();
+  if (v.is_range()) {
+#if OCTAVE_MAJOR_VERSION >= 7
+    const octave::range<double> r = v.range_value();
+#else
+    const Range r = v.range_value();
+#endif
+    for (octave_idx_type i = 0; i < n; ++i) p[i] = r.elem(i);
+  } else {
+    const ComplexNDArray z = v.complex_array_value();  // Octave's own array, shared
+    for (octave_idx_type i = 0; i < n; ++i) p[i] = z(i).real();
+  }
+  return out;
+}
+
+inline FloatNDArray leading(const octave_value& v, octave_idx_type n, frame::type_tag<float>) {
+  FloatNDArray out(dim_vector(n, 1));
+  float* p = out.fortran_vec();
+  const FloatComplexNDArray z = v.float_complex_array_value();
+  for (octave_idx_type i = 0; i < n; ++i) p[i] = z(i).real();
+  return out;
+}
+
 template <class... Ts>
 int class_of(const octave_value& v, frame::class_list<Ts...>) {
   int id = 0;
@@ -167,15 +201,31 @@ std::int32_t cols(const mxArray_tag* a) {
   return size32(n);
 }
 
-void* data(const mxArray_tag* a) {
+void* data(const mxArray_tag* a, std::int64_t used) {
   if (a->argument == nullptr) return a->out;
   if (a->block == nullptr) {
+    const octave_value& v = *a->argument;
+    const auto count = static_cast<std::int64_t>(v.numel());
+    std::uint64_t refused = 0;
     visit_class(numeric_classes{}, class_id(a), [&](auto tag) {
       using T = typename decltype(tag)::type;
-      auto copy = std::make_shared<const typename octave_array<T>::array>(octave_array<T>::read(*a->argument));
-      a->block = copy->data();
-      a->keep = std::move(copy);
+      using Array = typename octave_array<T>::array;
+      const bool part = used >= 0 && used < count && (v.is_range() || v.iscomplex());
+      const std::int64_t n = part ? used : count;
+      try {
+        std::shared_ptr<const Array> copy;
+        if (part) {
+          copy = std::make_shared<const Array>(leading(v, static_cast<octave_idx_type>(n), type_tag<T>{}));
+        } else {
+          copy = std::make_shared<const Array>(octave_array<T>::read(v));
+        }
+        a->block = copy->data();
+        a->keep = std::move(copy);
+      } catch (const std::bad_alloc&) {
+        refused = static_cast<std::uint64_t>(n) * sizeof(T);
+      }
     });
+    if (refused != 0) fail_allocation(refused);
   }
   return const_cast<void*>(a->block);
 }
@@ -189,6 +239,7 @@ mxArray_tag* create(const OutputPlan& plan) {
   octave_idx_type n = empty ? 0 : 1;
   for (std::int32_t i = 0; i < plan.ndims && !empty; ++i) n *= plan.dims[i];
   std::size_t width = 0;
+  bool refused = false;
   auto slot = std::make_unique<mxArray_tag>();
   try {
     visit_class(numeric_classes{}, plan.cls, [&](auto tag) {
@@ -198,8 +249,14 @@ mxArray_tag* create(const OutputPlan& plan) {
       slot->value_of = value_of<T>;
     });
   } catch (const std::bad_alloc&) {
-    // The words of Octave's MEX interface for a refused array.
-    ::error("%s: failed to allocate %zd bytes of memory", kName, static_cast<std::size_t>(n) * width);
+    refused = true;
+  }
+  if (refused) {
+    // The words of Octave's MEX interface for a refused array, raised as an
+    // Octave error, which unwinds this frame.
+    char text[96];
+    std::snprintf(text, sizeof text, kOutOfMemory, static_cast<unsigned long long>(n) * width);
+    error(text);
   }
   return slot.release();
 }
@@ -232,10 +289,12 @@ DEFUN_DLD(FRAME_OCTAVE_NAME, args, nargout, FRAME_OCTAVE_HELP) {
   }
   Slots slots(nargout);
   mexFunction(nargout, slots.handles.data(), nargin, inputs.data());
-  // Only the first slot is ever set; a value the gateway left unset is
-  // Octave's to report, as it does for a MEX function.
+  // Only the first slot is ever set, and a call whose other outputs are
+  // wanted is refused: the list is the one Octave's MEX interface makes,
+  // one value for each output requested, the ignored ones undefined.
   octave_value_list out;
   if (const mxArray_tag* result = slots.handles[0]) out(0) = result->value_of(result->result.get());
+  if (nargout > 1) out.resize(nargout);
   return out;
 }
 #pragma GCC visibility pop

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what is missing, builds the benchmarks and runs them, then times
 # each plug-in in Octave against plain Octave code and the image package
-# (examples/host_comparison.m). Arguments go to the C++ benchmarks.
+# (bench/host_comparison.m). Arguments go to the C++ benchmarks.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh base bench octave
@@ -15,5 +15,5 @@ for b in build-bench/bench/*_bench; do
 done
 cmake -S . -B build-octave -DMEXPLUGINS_OCTAVE=ON -DMEXPLUGINS_TESTS=OFF
 cmake --build build-octave -j "$jobs"
-echo "=== examples/host_comparison.m"
-octave-cli --no-history --no-init-file --path build-octave/octave/oct examples/host_comparison.m
+echo "=== bench/host_comparison.m"
+octave-cli --no-history --no-init-file --path build-octave/octave/oct bench/host_comparison.m

@@ -5,8 +5,8 @@
 # its plugins.txt lists. FOLDER must hold, for each, the plug-in
 # <name>SUFFIX and its help text <name>.m, the same as <name>/<name>.m
 # there; the built Contents.m, README.md and
-# resources/functionSignatures.json; LICENSE, NEWS, mexplugins_build.m and
-# plugins.txt; and nothing else but copies of this tree's files at the same
+# resources/functionSignatures.json; LICENSE, NEWS, mexplugins_build.m,
+# mexplugins_test.m and plugins.txt; and nothing else but copies of this tree's files at the same
 # paths (the examples and the sources). functionSignatures.json must be
 # valid JSON, of schema version 1.0.0, with one entry for each function
 # and no other, whose inputs are the arguments of its help text's first
@@ -23,7 +23,8 @@ if [ -z "$functions" ] || [ "$functions" != "$listed" ]; then
   exit 1
 fi
 failed=0
-for file in Contents.m README.md resources/functionSignatures.json LICENSE NEWS mexplugins_build.m plugins.txt \
+for file in Contents.m README.md resources/functionSignatures.json LICENSE NEWS mexplugins_build.m \
+            mexplugins_test.m plugins.txt \
             $(for f in $functions; do echo "$f$suffix $f.m"; done); do
   if [ ! -f "$folder/$file" ]; then
     echo "check_toolbox: $folder holds no $file" >&2

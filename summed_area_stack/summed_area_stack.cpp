@@ -1,5 +1,6 @@
 // summed_area_stack(X): the summed-area table of every plane of a double
-// stack, the planes dealt out over four workers.
+// stack, computed by the workers (workers.hpp): planes dealt out over four,
+// or a single plane cut into tiles that all four share.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -40,6 +41,6 @@ void fill(void* out, Job job) {
 
 FRAME_MEX_FUNCTION {
   frame::run_gateway<Job>(
-      frame::kOneInOneOut, nlhs, plhs, nrhs, [&](frame::OutputPlan& plan, Job& job) { check(prhs[0], plan, job); },
-      fill);
+      frame::kOneInOneOut, nlhs, plhs, nrhs, prhs,
+      [&](frame::OutputPlan& plan, Job& job) { check(prhs[0], plan, job); }, fill);
 }

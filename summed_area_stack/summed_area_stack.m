@@ -1,4 +1,4 @@
-% SUMMED_AREA_STACK  Summed-area tables (integral images) of a stack of planes.
+% SUMMED_AREA_STACK  Integral images (summed area, summed-area tables) by plane.
 %
 %   S = SUMMED_AREA_STACK(X)
 %
@@ -87,6 +87,16 @@ end
 error('mexplugins:missingCompiled', '%s: the compiled function %s is missing from %s; %s.', ...
       mfilename, wanted, fileparts(mfilename('fullpath')), remedy);
 end
+
+% Demos: "demo summed_area_stack" in Octave shows them.
+
+%!demo
+%! ## The sum of any rectangle of a plane from four look-ups
+%! X = magic (6)
+%! S = summed_area_stack (X);
+%! r1 = 2; r2 = 4; c1 = 3; c2 = 5;
+%! box_sum = S(r2+1, c2+1) - S(r1, c2+1) - S(r2+1, c1) + S(r1, c1)
+%! direct = sum (sum (X(r1:r2, c1:c2)))
 
 % Tests: "test summed_area_stack" in Octave runs them (MATLAB reads them as comments).
 

@@ -7,21 +7,14 @@
 namespace {
 
 struct Work {
-  const void* in;
   std::int32_t M;
   std::int32_t count;
-  void (*fill)(void* out, const Work& work);  // the typed fill of the input's class
 };
 
+// Returns how many of A's elements the walk reads: its leading M-by-M
+// block, the first M*M.
 template <class T>
-void fill(void* out, const Work& work) {
-  T* p = static_cast<T*>(out);
-  frame::zero_fill(p, work.count, sizeof(T));
-  if (work.M >= 1) sympack::pack_symmetric(static_cast<const T*>(work.in), work.M, p);
-}
-
-template <class T>
-void check(const mxArray* A, frame::OutputPlan& plan, Work& work) {
+std::int64_t check(const mxArray* A, frame::OutputPlan& plan, Work& work) {
   const std::int32_t N = frame::host::cols(A);
   const std::int32_t M = frame::host::rows(A);
   // The walk reads an M-by-M block and writes M(M+1)/2 entries: both must fit.
@@ -30,18 +23,23 @@ void check(const mxArray* A, frame::OutputPlan& plan, Work& work) {
   if (twice > INT32_MAX) frame::fail(frame::kTooLarge);
   const auto count = static_cast<std::int32_t>(twice / 2);
   plan = frame::matrix_plan(count, 1, frame::element_class<T>::id);
-  work = {frame::host::data(A), M, count, fill<T>};
+  work = {M, count};
+  return std::int64_t{M} * M;
+}
+
+template <class T>
+void fill(const T* in, T* out, const Work& work) {
+  frame::zero_fill(out, work.count, sizeof(T));
+  if (work.M >= 1) sympack::pack_symmetric(in, work.M, out);
 }
 
 }  // namespace
 
 FRAME_MEX_FUNCTION {
-  frame::run_gateway<Work>(
-      frame::kOneInOneOut, nlhs, plhs, nrhs,
-      [&](frame::OutputPlan& plan, Work& work) {
-        frame::dispatch_class(frame::matrix_classes{}, frame::host::class_id(prhs[0]), [&](auto tag) {
-          check<typename decltype(tag)::type>(prhs[0], plan, work);
-        });
+  frame::run_class_gateway<Work>(
+      frame::kOneInOneOut, frame::matrix_classes{}, nlhs, plhs, nrhs, prhs,
+      [&](auto tag, frame::OutputPlan& plan, Work& work) {
+        return check<typename decltype(tag)::type>(prhs[0], plan, work);
       },
-      [](void* out, const Work& work) { work.fill(out, work); });
+      [](const auto* in, auto* out, const Work& work) { fill(in, out, work); });
 }

@@ -17,8 +17,9 @@
 %   Since 1.4142 is not sqrt(2), the packed vector does not keep the
 %   Frobenius norm: norm(SYMPACK(C)) falls short of norm(C,'fro') by a
 %   relative 1 - 1.4142/sqrt(2) = 9.6e-6 when all of C is off the diagonal,
-%   and by less otherwise (3e-7 to 4e-6 on covariance matrices of 7
-%   variables).
+%   and by less the more of it lies on the diagonal (0 to 7.1e-6 on the
+%   7-by-7 region covariances of examples/region_covariance.m, each entry
+%   scaled by std(a)*std(b)).
 %
 %   A: double, single, int16, uint16, int32, uint32, int64 or uint64, real
 %   (of a complex A only the real part is read). V has A's class.
@@ -64,6 +65,15 @@ end
 error('mexplugins:missingCompiled', '%s: the compiled function %s is missing from %s; %s.', ...
       mfilename, wanted, fileparts(mfilename('fullpath')), remedy);
 end
+
+% Demos: "demo sympack" in Octave shows them.
+
+%!demo
+%! ## A covariance matrix as a vector, and back
+%! C = cov (randn (200, 3))
+%! v = sympack (C)             # 6 entries, those above the diagonal times 1.4142
+%! A = symunpack (v, 3)        # symmetric again, off the diagonal still weighted
+%! norm (v) / norm (C, "fro")  # just below 1: 1.4142 is not sqrt (2)
 
 % Tests: "test sympack" in Octave runs them (MATLAB reads them as comments).
 

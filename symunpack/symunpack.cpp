@@ -18,7 +18,7 @@ std::int32_t read_order(const mxArray* a) {
   const bool numeric = frame::visit_class(frame::numeric_classes{}, cls, [&](auto tag) {
     using U = typename decltype(tag)::type;
     if (frame::element_count(frame::host::dims(a)) < 1) frame::fail("Order must be a numeric scalar.");
-    n = symunpack::order_from_element(*static_cast<const U*>(frame::host::data(a)));
+    n = symunpack::order_from_element(*static_cast<const U*>(frame::host::data(a, 1)));
   });
   if (!numeric) frame::fail("Order must be a numeric scalar.");
   return n;
@@ -31,42 +31,39 @@ std::int32_t dim_or_one(const std::vector<std::int32_t>& dims, std::size_t i) {
 }
 
 struct Work {
-  const void* packed;
   std::int32_t n;
   std::int32_t e;  // the vector's first and second dimensions, for the length test
   std::int32_t c;
-  void (*fill)(void* out, const Work& work);  // the typed fill of the vector's class
 };
 
+// Returns how many of the vector's elements the fill reads.
 template <class T>
-void fill(void* out, const Work& work) {
-  T* p = static_cast<T*>(out);
-  frame::zero_fill(p, std::int64_t{work.n} * work.n, sizeof(T));
-  const std::int32_t s = symunpack::unpack_symmetric(static_cast<const T*>(work.packed), work.n, p);
-  if (symunpack::packed_length_mismatch(work.e, work.c, s)) frame::host::print(kLengthWarning);
-}
-
-template <class T>
-void check(const mxArray* v, const mxArray* order, frame::OutputPlan& plan, Work& work) {
+std::int64_t check(const mxArray* v, const mxArray* order, frame::OutputPlan& plan, Work& work) {
   const std::int32_t n = read_order(order);
   if (n < 0) frame::fail("Order must not be negative.");
   if (std::int64_t{n} * n > INT32_MAX) frame::fail(frame::kTooLarge);
   const std::vector<std::int32_t> dims = frame::host::dims(v);
-  if (frame::element_count(dims) < std::int64_t{n} * (n + 1) / 2)
-    frame::fail("Packed vector is too short for the order.");
+  const std::int64_t used = std::int64_t{n} * (n + 1) / 2;
+  if (frame::element_count(dims) < used) frame::fail("Packed vector is too short for the order.");
   plan = frame::matrix_plan(n, n, frame::element_class<T>::id);
-  work = {frame::host::data(v), n, dim_or_one(dims, 0), dim_or_one(dims, 1), fill<T>};
+  work = {n, dim_or_one(dims, 0), dim_or_one(dims, 1)};
+  return used;
+}
+
+template <class T>
+void fill(const T* packed, T* out, const Work& work) {
+  frame::zero_fill(out, std::int64_t{work.n} * work.n, sizeof(T));
+  const std::int32_t s = symunpack::unpack_symmetric(packed, work.n, out);
+  if (symunpack::packed_length_mismatch(work.e, work.c, s)) frame::host::print(kLengthWarning);
 }
 
 }  // namespace
 
 FRAME_MEX_FUNCTION {
-  frame::run_gateway<Work>(
-      kSignature, nlhs, plhs, nrhs,
-      [&](frame::OutputPlan& plan, Work& work) {
-        frame::dispatch_class(frame::matrix_classes{}, frame::host::class_id(prhs[0]), [&](auto tag) {
-          check<typename decltype(tag)::type>(prhs[0], prhs[1], plan, work);
-        });
+  frame::run_class_gateway<Work>(
+      kSignature, frame::matrix_classes{}, nlhs, plhs, nrhs, prhs,
+      [&](auto tag, frame::OutputPlan& plan, Work& work) {
+        return check<typename decltype(tag)::type>(prhs[0], prhs[1], plan, work);
       },
-      [](void* out, const Work& work) { work.fill(out, work); });
+      [](const auto* packed, auto* out, const Work& work) { fill(packed, out, work); });
 }

@@ -17,11 +17,11 @@
 %   N: numeric, of any class; only its first element is read, so
 %   symunpack(V, [3 4]), symunpack(V, [3; 4]) and symunpack(V, 3*ones(3))
 %   give 3-by-3 matrices and symunpack(V, [-1 3]) gives "Order must not be
-%   negative.". A floating N is truncated toward zero (2.9 gives 2); NaN, and
-%   values of 2^31 or more (1e10, 2^31, Inf) as well as those below 0, are
-%   taken for negative. An integer N of 32 or 64 bits gives its low 32 bits
-%   as a signed number: int64(2^32 + 3) is read as 3, uint32(2^31) and
-%   intmax('uint64') as negative.
+%   negative.". A floating N is truncated toward zero: 2.9 gives 2, and -0.5
+%   gives 0, an empty result; NaN, -1 and below (-Inf) and 2^31 or more
+%   (1e10, 2^31, Inf) are taken for negative. An integer N of 32 or 64 bits
+%   gives its low 32 bits as a signed number: int64(2^32 + 3) is read as 3,
+%   uint32(2^31) and intmax('uint64') as negative.
 %
 %   When one of V's first two dimensions is 1 and the other is not
 %   N*(N+1)/2, the line
@@ -44,10 +44,16 @@
 %   have: symunpack(zeros(2^31, 0), 0) gets this), "sorry class not
 %   supported!" (int8, uint8, logical, char, non-numeric and sparse V, in
 %   either host), "Exactly two input arguments required.", "Too many output
-%   arguments." (more than two requested). A second output may be requested
-%   but is never set: [A, ~] = SYMUNPACK(V, N) works, while [A, B] =
-%   SYMUNPACK(V, N) fails in Octave with "element number 2 undefined in
-%   return list".
+%   arguments." (more than two requested).
+%
+%   A second output may be requested but is never set: [A, ~] = SYMUNPACK(V,
+%   N) works. Octave would store the unset output as an undefined value, so
+%   there a call that stores it fails with "Only the first output is set:
+%   request it alone, or ignore the others with ~.": [A, B] = SYMUNPACK(V,
+%   N), [C{1:2}] = SYMUNPACK(V, N), [S.a] = ... of a two-element struct S,
+%   CELLFUN(@SYMUNPACK, ...) with two outputs, and a wrapper's
+%   [VARARGOUT{1:NARGOUT}] = SYMUNPACK(...) called for two, even by [A, ~].
+%   MATLAB reports an unset output itself.
 %
 %   Example:
 %     A = symunpack([1; 2; 3; 4; 5; 6], 3)   % [1 2 3; 2 4 5; 3 5 6]
@@ -68,6 +74,14 @@ end
 error('mexplugins:missingCompiled', '%s: the compiled function %s is missing from %s; %s.', ...
       mfilename, wanted, fileparts(mfilename('fullpath')), remedy);
 end
+
+% Demos: "demo symunpack" in Octave shows them.
+
+%!demo
+%! ## Six packed values, row by row from each diagonal entry
+%! A = symunpack ((1:6)', 3)
+%! ## sympack's weight stays: the entries off the diagonal come back times 1.4142
+%! B = symunpack (sympack (A), 3)
 
 % Tests: "test symunpack" in Octave runs them (MATLAB reads them as comments).
 
@@ -199,16 +213,37 @@ end
 %! symunpack ([1; 2; 3], 2);
 %! assert (ans, [1 2; 2 3]);
 
-%!test  # two outputs may be requested; only the first is set
-%! A = zeros (0);
-%! try
-%!   [A, B] = symunpack ([1; 2; 3], 2);
-%! catch err
-%!   assert (err.message, "element number 2 undefined in return list");
-%! end
-%! assert (! exist ("B", "var"));
+%!function varargout = pass_on (varargin)
+%!  [varargout{1:nargout}] = symunpack (varargin{:});
+%!endfunction
+
+%!test  # two outputs may be requested; only the first is set, and never stored
 %! [A, ~] = symunpack ([1; 2; 3], 2);
 %! assert (A, [1 2; 2 3]);
+%! ## Through cellfun too, where Octave 11 and later refuse a missing output
+%! ## themselves.
+%! try
+%!   [A, ~] = cellfun (@symunpack, {(1:3)'}, {2}, "UniformOutput", false);
+%!   assert (A, {[1 2; 2 3]});
+%! catch err
+%!   assert (err.message, "cellfun: function returned fewer than nargout values");
+%! end
+%! unset = "symunpack: Only the first output is set: request it alone, or ignore the others with ~.";
+%! calls = {"[A, B] = symunpack ([1; 2; 3], 2);"
+%!          "[C{1:2}] = symunpack ([1; 2; 3], 2);"
+%!          "[S.a] = symunpack ([1; 2; 3], 2);"
+%!          "[A, B] = cellfun (@symunpack, {(1:3)'}, {2}, 'UniformOutput', false);"
+%!          "[A, ~] = pass_on ([1; 2; 3], 2);"};
+%! for k = 1:numel (calls)
+%!   [A, B, C, S] = deal ("A", "B", {"C1", "C2"}, struct ("a", {"S1", "S2"}));
+%!   try
+%!     eval (calls{k});
+%!     error ("no error from %s", calls{k});
+%!   catch err
+%!     assert (err.message, unset);
+%!   end
+%!   assert ({A, B, C, {S.a}}, {"A", "B", {"C1", "C2"}, {"S1", "S2"}});
+%! end
 
 %!test  # help text
 %! text = evalc ("help symunpack");

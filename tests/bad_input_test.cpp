@@ -1,9 +1,9 @@
 // Every input the plug-ins refuse or warn about, one row per case, grouped as
-// the README's table of bad inputs: each row checks the exact message through
-// the stand-in host and that no output was created before it. A few rows
-// are the served inputs right beside a refusal (the classes each plug-in
-// takes, the largest sizes that still fit). Every plug-in plugins.txt lists
-// must have rows here.
+// the table of bad inputs in doc/errors.md: each row checks the exact
+// message through the stand-in host and that no output was created before
+// it. A few rows are the served inputs right beside a refusal (the classes
+// each plug-in takes, the largest sizes that still fit). Every plug-in
+// plugins.txt lists must have rows here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +29,7 @@ using namespace messages;
 
 struct Row {
   std::string plugin;
-  std::string group;  // the README row it belongs to
+  std::string group;  // the row of doc/errors.md it belongs to
   std::vector<int> nlhs;  // one call with each output count
   std::function<Inputs()> inputs;
   const char* error;    // null: the call is served

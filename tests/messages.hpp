@@ -16,6 +16,11 @@ inline constexpr const char* kOrderNotScalar = "Order must be a numeric scalar."
 inline constexpr const char* kOrderNegative = "Order must not be negative.";
 inline constexpr const char* kTooShort = "Packed vector is too short for the order.";
 inline constexpr const char* kDimensions = "number of dimensions of input must be at least 2 !\n";
+// Octave's words for a refused allocation, with the bytes asked for.
+inline constexpr const char* kOutOfMemory = "failed to allocate %llu bytes of memory";
+// Octave only: a call that would store an output the plug-in leaves unset.
+inline constexpr const char* kUnsetOutputWanted =
+    "Only the first output is set: request it alone, or ignore the others with ~.";
 // The stand-in host's own message when it cannot create an output.
 inline constexpr const char* kHostOutOfMemory = "host: out of memory";
 inline constexpr const char* kWarning = " Error ALL Dimension should be used for symunpack ! \n";

@@ -4,7 +4,8 @@ function test_package (archive, name, functions, layout)
   % `functions` (comma-separated) from the installed files; checks what
   % pkg describe lists, what help <package> (Contents.m) and news <package>
   % show, that pkg test and test <function> run the shipped tests and pass,
-  % and that lookfor finds each function by what it does.
+  % that lookfor finds each function by what it does, and that the demo
+  % writes its picture where the user is, not into the package's folder.
   % LAYOUT is where pkg puts the package:
   %   "user"  a per-user install, as a user without privileges gets it:
   %           pkg install -local, the default when not root, under a fresh
@@ -39,8 +40,10 @@ function test_package (archive, name, functions, layout)
     check_doc_cache (names{1}, layout);
     examples = check_contents (name, names);
     check_news (name);
-    check_package_tests (name, numel (names), examples + 1);
-    check_lookfor (names);
+    check_package_tests (name, numel (names), examples + 2);
+    check_script_test (name);
+    check_lookfor (name, names);
+    check_demo (name, root);
     printf ("%d functions, %s layout: all checks passed\n", numel (names), layout);
   unwind_protect_cleanup
     cd (here);
@@ -101,7 +104,18 @@ function check_installed (fname, root)
   if (total == 0 || passed != total)
     error ("test_package: test %s: %d of %d passed", fname, passed, total);
   end
-  printf ("%s: %s, test %s: %d passed\n", fname, file, fname, passed);
+  [~, idx] = test (fname, "grabdemo");
+  demos = numel (idx) - 1;
+  if (demos < 1)
+    error ("test_package: demo %s finds no demo", fname);
+  end
+  for k = 1:demos
+    printed = demo_output ("demo", {fname, k});
+    if (! isempty (regexp (printed, sprintf ("^%s example %d: failed", fname, k), "lineanchors", "once")))
+      error ("test_package: demo %s fails:\n%s", fname, printed);
+    end
+  end
+  printf ("%s: %s, test %s: %d passed, %d demos\n", fname, file, fname, passed, demos);
 end
 
 function check_description (name, names)
@@ -117,6 +131,18 @@ function check_description (name, names)
   description = regexp (text, "^Short description:\n\t([^\n]*)$", "tokens", "once", "lineanchors");
   if (isempty (description) || ! isempty (strfind (description{1}, "  ")))
     error ("test_package: pkg describe shows no description, or one with doubled spaces:\n%s", text);
+  end
+  % The functions are installed as native ones (.oct): neither the
+  % categories they are listed under nor the title calls them MEX files.
+  provided = regexp (text, "^Provides:\n(.*)$", "tokens", "once", "lineanchors");
+  if (isempty (provided))
+    error ("test_package: pkg describe -verbose shows no Provides section:\n%s", text);
+  end
+  categories = regexp (provided{1}, "^\\S[^\n]*$", "match", "lineanchors");
+  title = regexp (description{1}, "^[^,]*", "match", "once");
+  if (isempty (categories) || ! all (cellfun (@isempty, regexp (categories, "\\<MEX\\>")))
+      || ! isempty (regexp (title, "\\<MEX\\>", "once")))
+    error ("test_package: pkg describe -verbose calls the native functions MEX ones:\n%s", text);
   end
 end
 
@@ -145,6 +171,12 @@ function examples = check_contents (name, names)
     error ("test_package: help %s lists the examples %s; examples/ of %s holds %s", name,
            strjoin (listed, ", "), info.dir, strjoin ({shipped.name}, ", "));
   end
+  % The commands it gives for the package's folder name that folder.
+  commands = regexp (text, 'pkg \("list", "\w+"\)\{1\}\.dir', "match");
+  if (isempty (commands) || ! all (cellfun (@(c) is_same_file (eval (c), info.dir), commands)))
+    error ("test_package: help %s gives no command for the package's folder %s that names it:\n%s", ...
+           name, info.dir, text);
+  end
   examples = numel (listed);
   printf ("help %s: version %s, %d functions, %d examples, all shipped\n", name, info.version,
           numel (names), examples);
@@ -161,7 +193,7 @@ end
 function check_package_tests (name, functions, others)
   % pkg test does not fail on failures: its summary has to be read. Every
   % function's file has tests; the package's other .m files (Contents.m,
-  % the examples) have none.
+  % mexplugins_test.m, the examples) have none.
   text = evalc (sprintf ("pkg test %s", name));
   passed = regexp (text, "PASS\\s+(\\d+)", "tokens", "once");
   failed = regexp (text, "FAIL\\s+(\\d+)", "tokens", "once");
@@ -175,10 +207,11 @@ function check_package_tests (name, functions, others)
   printf ("pkg test %s: %s passed, 0 failed\n", name, passed{1});
 end
 
-function check_lookfor (names)
+function check_lookfor (name, names)
   % The words a user would search for, and a function each must find.
   searches = {"integral image", "summed_area_stack"
               "summed-area table", "summed_area_stack"
+              "summed area", "summed_area_stack"
               "covariance", "channel_products"
               "packed symmetric", "sympack"
               "packed symmetric", "symunpack"};
@@ -192,6 +225,70 @@ function check_lookfor (names)
       error ("test_package: lookfor ('%s') does not find %s", words, fname);
     end
   end
+  % The package's name finds its Contents.m, which help <package> shows.
+  [found, first] = lookfor (name);
+  if (! any (strcmp (found, "Contents") & strncmp (strtrim (first), name, numel (name))))
+    error ("test_package: lookfor %s does not find the package's Contents.m: %s", name, strjoin (found, ", "));
+  end
+end
+
+function check_script_test (name)
+  % mexplugins_test.m, in the package's folder and on the path once the
+  % package is loaded, runs as a script and passes on the installed
+  % functions.
+  info = pkg ("list", name);
+  file = which ("mexplugins_test");
+  if (! strncmp (file, info{1}.dir, numel (info{1}.dir)))
+    error ("test_package: mexplugins_test is %s, not in the package's folder %s", file, info{1}.dir);
+  end
+  demo_output ("source", {file});
+  printf ("mexplugins_test: %s passed\n", file);
+end
+
+function check_demo (name, root)
+  % The installed demo, sourced from a folder of the user's, writes its
+  % picture there; run, which changes into the package's folder, leaves
+  % nothing there and writes to the folder for temporary files; each says
+  % where the file went, and the user stays in their folder.
+  info = pkg ("list", name);
+  examples = fullfile (info{1}.dir, "examples");
+  demo = fullfile (examples, "region_covariance.m");
+  user_folder = fullfile (root, "user folder");
+  mkdir (user_folder);
+  cd (user_folder);
+  unsetenv ("REGION_COVARIANCE_PNG");
+  % A folder for temporary files of this test's own: the other layout's
+  % test may run at the same time.
+  temporary = getenv ("TMPDIR");
+  setenv ("TMPDIR", root);
+  restore = onCleanup (@() setenv ("TMPDIR", temporary));
+  drawn = ! isempty (available_graphics_toolkits ());
+  cases = {"source", fullfile(user_folder, "region_covariance.png")
+           "run", fullfile(tempdir(), "region_covariance.png")};
+  for k = 1:rows (cases)
+    [how, picture] = cases{k, :};
+    if (exist (picture, "file"))
+      delete (picture);
+    end
+    printed = demo_output (how, {demo});
+    if (! is_same_file (pwd (), user_folder))
+      error ("test_package: %s of the demo left the user in %s", how, pwd ());
+    end
+    if (! isempty (dir (fullfile (examples, "*.png"))))
+      error ("test_package: %s of the demo wrote into the package's folder %s", how, examples);
+    end
+    if (drawn && (! exist (picture, "file") || isempty (strfind (printed, ["picture: " picture]))))
+      error ("test_package: %s of the demo did not write %s, or did not say so:\n%s", how, picture, printed);
+    end
+    printf ("demo, by %s: %s\n", how, {"no graphics toolkit, no picture", picture}{drawn + 1});
+  end
+end
+
+function printed = demo_output (how, arguments)
+  % The text of how (arguments{:}): a demo, or a script sourced or run in a
+  % workspace of its own, where its variables stay.
+  printed = evalc ("feval (how, arguments{:});");
+  close all;
 end
 
 function [call, expected] = known_call (fname)

@@ -11,8 +11,8 @@
 # which must be one this machine's Octave libraries export (names compared
 # with the two C++ libraries' namespaces and 64-bit integer spellings taken
 # out). Each .oct must be a Mach-O bundle for its processor and macOS 11
-# that exports G<name> alone. The GNU spelling the Makefile used to pass
-# everywhere must be refused by that linker.
+# that exports G<name> alone. The GNU spelling of the export list, which
+# the Makefile passes on other systems, must be refused by that linker.
 #   check_macos_package.sh ARCHIVE WORK_DIR
 # Exits 77 (skipped) when a tool, Apple's headers or the libc++ headers are
 # missing.
@@ -129,8 +129,8 @@ for arch in arm64 x86_64; do
   echo "check_macos_package: $arch-apple-macos11: $built functions, each a bundle exporting G<name> alone"
 done
 
-# The GNU spelling of the export list, which the Makefile used to pass on
-# every system, is refused by the Apple-style linker.
+# The GNU spelling of the export list, which the Makefile passes on other
+# systems, is refused by the Apple-style linker.
 obj=$(ls "$work"/objects-arm64/sympack-*.o 2>/dev/null | head -n 1)
 if [ -z "$obj" ] || ld64.lld-14 -arch arm64 -platform_version macos 11.0 11.0 -bundle -undefined suppress \
      -o "$work/refused.oct" "$obj" --version-script=/dev/null > "$work/refused.log" 2>&1 ||

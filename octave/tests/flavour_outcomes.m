@@ -138,6 +138,27 @@ function calls = table_of_calls ()
     "out = channel_products (X, X);"
     "[out, extra] = channel_products (X);"
     "sympack (A); out = ans;"
+    % a second output: dropped by ~, refused wherever it would be stored
+    "[out, ~] = symunpack (v, 6);"
+    "c = cell (1, 2); [c{:}] = symunpack (v, 6); out = c;"
+    "s = struct ('a', {1, 2}); [s.a] = symunpack (v, 6); out = s;"
+    "[out, extra] = cellfun (@symunpack, {v}, {6}, 'UniformOutput', false);"
+    "[out, ~] = cellfun (@symunpack, {v}, {6}, 'UniformOutput', false);"
+    "[out, ~] = pass_outputs_on (@symunpack, v, 6);"
+    "out = pass_outputs_on (@symunpack, v, 6);"
+    % values Octave does not keep as one block: ranges, complex and diagonal
+    % matrices, read whole or in part
+    "out = symunpack (-0:0.1:3, 7);"
+    "out = symunpack (5:-0.3:-20, 9);"
+    "out = symunpack (1:2e8, 3);"
+    "out = symunpack (single (v) + 1i, 4);"
+    "out = symunpack (eye (6), 3);"
+    "out = sympack (eye (4) * 2.5);"
+    "out = sympack ((1:12) * 0.1);"
+    "out = summed_area_stack (eye (5) * 3);"
+    "out = summed_area_stack (0.5:0.25:9);"
+    "out = channel_products (-2:0.5:7);"
+    "out = channel_products (eye (3) + 0i);"
     % sizes the 32-bit interface refuses, and outputs too large to allocate
     "out = sympack (zeros (0, 2^31));"
     "out = summed_area_stack (zeros (0, 2^31));"
@@ -145,11 +166,15 @@ function calls = table_of_calls ()
     "out = symunpack (v, 46341);"
     "out = sympack (zeros (0, 46340));"
     "out = summed_area_stack (zeros (0, 40000, 20000));"
-    "out = channel_products (zeros (1, 1100, 1000));"}];
+    "out = channel_products (zeros (1, 1100, 1000));"
+    "out = channel_products (1:3e8);"}];
 end
 
 function names = called (calls)
-  % The plug-in each call is of: the function its result is assigned from.
-  names = regexp (calls, "= *([a-z][a-z0-9_]*) \\(", "tokens", "once");
-  names = unique ([names{:}]);
+  % The plug-ins the calls are of: the functions results are assigned from
+  % and the handles passed on, but for Octave's own functions (cellfun) and
+  % this folder's (pass_outputs_on).
+  names = regexp (calls, "= *([a-z][a-z0-9_]*) \\(|@([a-z][a-z0-9_]*)", "tokens");
+  names = unique ([[names{:}]{:}]);
+  names = names(cellfun (@(name) ! any (exist (name) == [2 5]), names));
 end

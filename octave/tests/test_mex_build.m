@@ -1,16 +1,33 @@
 function test_mex_build (outdir, flavour)
   % Builds the plug-ins into a fresh OUTDIR with mexplugins_build in FLAVOUR
   % ("oct" or "mex"), as a user would, and runs each one's tests from there;
-  % exits non-zero unless every plug-in resolves to its new build and passes
-  % them all.
+  % exits non-zero unless the build printed no warning, left the session's
+  % environment as it found it, and every plug-in resolves to its new build
+  % and passes its tests.
   if (exist (outdir, "dir"))
     confirm_recursive_rmdir (false, "local");
     rmdir (outdir, "s");
   end
-  files = mexplugins_build (outdir, flavour);
+  failed = 0;
+  environment = environment_now ();
+  lastwarn ("");
+  printed = evalc ("files = mexplugins_build (outdir, flavour);");
+  printf ("%s", printed);
+  % Any warning a user would see; Octave's own functions may raise ones
+  % that are off (Octave 11's mkdir, "Octave:mixed-string-concat").
+  [message, id] = lastwarn ();
+  shown = ! isempty (message) && (isempty (id) || ! strcmp (warning ("query", id).state, "off"));
+  if (shown || ! isempty (regexp (printed, "warning", "once", "ignorecase")))
+    printf ("mexplugins_build warned: %s\n", message);
+    failed++;
+  end
+  changed = setxor (environment, environment_now ());
+  if (! isempty (changed))
+    printf ("mexplugins_build changed the environment: %s\n", strjoin (changed, "; "));
+    failed++;
+  end
   addpath (outdir);
   cd (outdir);  % the current folder comes first: no other build can answer
-  failed = 0;
   for k = 1:numel (files)
     [~, name] = fileparts (files{k});
     if (! strcmp (which (name), files{k}) || ! exist (fullfile (outdir, [name ".m"]), "file"))
@@ -25,4 +42,13 @@ function test_mex_build (outdir, flavour)
   if (numel (files) == 0 || failed > 0)
     exit (1);
   end
+end
+
+function lines = environment_now ()
+  % The session's environment as a child process inherits it.
+  [status, text] = system ("env");
+  if (status != 0)
+    error ("test_mex_build: env failed");
+  end
+  lines = strsplit (strtrim (text), "\n");
 end

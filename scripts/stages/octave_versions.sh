@@ -5,8 +5,9 @@
 # build-octave-versions/<codename>/, gets a user without privileges who
 # installs the package as pkg install does by default, loads it, runs
 # pkg test and the demo with it, then builds the MEX flavour from the
-# sources with mexplugins_build and runs one table of calls through each
-# flavour, which must give the same outcomes. Needs root (chroot) and the mirror apt
+# sources with mexplugins_build, runs mexplugins_test.m on each flavour and
+# one table of calls through each flavour, which must give the same
+# outcomes. Needs root (chroot) and the mirror apt
 # uses, so it is not one of scripts/test.sh's stages.
 #   scripts/stages/octave_versions.sh [codename...]    default: bullseye bookworm trixie sid
 #   DEBIAN_MIRROR=URL scripts/stages/octave_versions.sh    takes another mirror
@@ -84,6 +85,8 @@ for codename; do
                     run_demo (\"/mexplugins-test/region_covariance.m\", \"$HOME/region_covariance.png\")"
     tests=/mexplugins-test/src/octave/tests
     $octave --path $tests --path /mexplugins-test/src --eval "test_mex_build (\"$HOME/mex\", \"mex\")"
+    $octave --path "$HOME/mex" --eval "source (\"/mexplugins-test/src/mexplugins_test.m\")"
+    $octave --eval "pkg load mexplugins; source (\"/mexplugins-test/src/mexplugins_test.m\")"
     (ulimit -v 4000000
      $octave --path $tests --path "$HOME/mex" --eval "flavour_outcomes (\"$HOME/mex.bin\")"
      $octave --path $tests --eval "pkg load mexplugins; flavour_outcomes (\"$HOME/oct.bin\")")

@@ -23,12 +23,10 @@ DEBIAN_MIRROR=${OLDHOST_MIRROR:-${DEBIAN_MIRROR:-}} scripts/debian_root.sh "$roo
 mountpoint -q "$root/proc" || mount -t proc proc "$root/proc"
 trap 'umount "$root/proc"' EXIT
 
-# The sources as they are now; Debian 11's CMake is 3.18, and the build
-# uses nothing newer.
+# The sources as they are now, built with Debian 11's CMake, 3.18.
 rm -rf "$root/src" "$root/plugins"
 mkdir -p "$root/src" "$root/plugins"
 tar --exclude='./build*' --exclude=./.git -cf - . | tar -C "$root/src" -xf -
-sed -i 's/^cmake_minimum_required(VERSION [0-9.]*)/cmake_minimum_required(VERSION 3.18)/' "$root/src/CMakeLists.txt"
 cp build/*.mexa64 build/*.m "$root/plugins/"
 
 # The build's own test abi would check the plug-ins built in the root; the

@@ -2,15 +2,16 @@
 # The release archives as a user gets them: scripts/release.sh writes them,
 # then each is unpacked and checked. The two toolbox folders must hold each
 # function's plug-in and help file, Contents.m, LICENSE, NEWS, README.md,
-# the examples and the sources with mexplugins_build.m, and nothing else
-# (scripts/check_toolbox.sh); every file the texts of an archive name must
-# be in it (scripts/check_references.sh); the Linux folder's own sources
-# must build with its mexplugins_build in Octave and pass their tests;
-# their plug-ins go through the stand-in host suite of the
-# linux and windows stages' builds (build/, build-windows/; the Windows ones
-# under Wine), their exports are checked, and fixed inputs through both
-# must give the same bytes. The Octave package is installed and tested per
-# user under a fresh HOME and into separate fresh prefixes.
+# the test mexplugins_test.m, the examples and the sources with
+# mexplugins_build.m, and nothing else (scripts/check_toolbox.sh); every
+# file the texts of an archive name must be in it
+# (scripts/check_references.sh); the Linux folder's own sources must build
+# with its mexplugins_build in Octave and pass their tests and the
+# archive's mexplugins_test; their plug-ins go through the stand-in host
+# suite of the linux and windows stages' builds (build/, build-windows/;
+# the Windows ones under Wine), their exports are checked, and fixed inputs
+# through both must give the same bytes. The Octave package is installed
+# and tested per user under a fresh HOME and into separate fresh prefixes.
 set -eu
 cd "$(dirname "$0")/../.."
 for build in build build-windows; do
@@ -54,6 +55,9 @@ done
 echo "--- glnxa64: mexplugins_build from the archive alone, in Octave"
 octave-cli --no-history --no-init-file --path "$PWD/octave/tests" --path "$linux" \
   --eval "test_mex_build('$check/mexplugins_build', 'oct')"
+echo "--- glnxa64: the archive's mexplugins_test, as Octave runs it, on that build"
+(cd "$check/mexplugins_build" &&
+  octave-cli --no-history --no-init-file --eval "source('$linux/mexplugins_test.m'); disp('mexplugins_test: passed')")
 
 # The suite's own checks of the build folders' plug-in files are replaced by
 # the same checks on the unpacked ones, the Linux ones against the portable

@@ -1,4 +1,4 @@
-# Adds a plug-in to a copy of the tree as README.md's "Adding a plug-in"
+# Adds a plug-in to a copy of the tree as CONTRIBUTING.md's "Adding a plug-in"
 # says, and shows that everything takes it from plugins.txt:
 #   cmake -DSOURCE=<tree> -DWORK=<folder> -DMODE=host|octave [-DOCTAVE=octave-cli]
 #         [-DGENERATOR=...] [-DCXX=... -DC=...] -P run.cmake
@@ -198,10 +198,13 @@ elseif(MODE STREQUAL "octave")
   file(GLOB stage LIST_DIRECTORIES true ${build}/octave/package/mexplugins-*)
   file(STRINGS ${stage}/INDEX indexed REGEX "^ ${name}$")
   file(STRINGS ${stage}/DESCRIPTION described REGEX "^Description: .* ${name}: Every element")
-  file(STRINGS ${stage}/src/Makefile rule REGEX "^\\$\\(OUT\\)/${name}.oct: ${name}/${name}.cpp ")
-  if(NOT indexed OR NOT described OR NOT rule OR NOT EXISTS ${stage}/src/${name}/${name}.m)
-    fail("the Octave package does not list or build ${name}")
+  if(NOT indexed OR NOT described OR NOT EXISTS ${stage}/src/${name}/${name}.m)
+    fail("the Octave package does not list ${name}")
   endif()
+  # What its Makefile would run: the function built from its folder's source.
+  run(0 planned make -n -C ${stage}/src)
+  expect_text("${planned}" "-DFRAME_OCTAVE_NAME=${name} -o ../inst/")
+  expect_text("${planned}" "/${name}.oct ${name}/${name}.cpp frame/")
 
   # mexplugins_build takes it from plugins.txt and builds it.
   file(WRITE ${WORK}/mexplugins_build_it.m "

@@ -16,7 +16,7 @@ struct Job {
 
 FRAME_MEX_FUNCTION {
   frame::run_gateway<Job>(
-      frame::kOneInOneOut, nlhs, plhs, nrhs,
+      frame::kOneInOneOut, nlhs, plhs, nrhs, prhs,
       [&](frame::OutputPlan& plan, Job& job) {
         const std::vector<std::int32_t> dims = frame::double_stack_dims(prhs[0]);
         plan = frame::double_array_plan(dims);

@@ -28,6 +28,6 @@ void fill(void* out, const Job& job) {
 
 FRAME_MEX_FUNCTION {
   frame::run_gateway<Job>(
-      frame::kOneInOneOut, nlhs, plhs, nrhs, [&](frame::OutputPlan& plan, Job& job) { check(prhs[0], plan, job); },
-      fill);
+      frame::kOneInOneOut, nlhs, plhs, nrhs, prhs,
+      [&](frame::OutputPlan& plan, Job& job) { check(prhs[0], plan, job); }, fill);
 }

@@ -8,6 +8,9 @@
 %   Errors: "sorry class not supported!" (any class but double),
 %   "Exactly one input arguments required.", "Too many output arguments.".
 
+%!demo
+%! double_it2 ([1 2; -3 0.5])
+
 %!assert (double_it2 ([1 2; -3 0.5]), [2 4; -6 1])
 %!assert (double_it2 (zeros (2, 0, 3)), zeros (2, 0, 3))
 %!assert (double_it2 (reshape (1:24, 2, 3, 2, 2)), reshape (2:2:48, 2, 3, 2, 2))

@@ -6,14 +6,14 @@
 % summed_area_stack is also set against the image package's integralImage
 % (Debian's octave-image), when that package is installed.
 %
-%   octave-cli --path build-octave/octave/oct examples/host_comparison.m
+%   octave-cli --path build-octave/octave/oct bench/host_comparison.m
 %
 % The MEX files are taken from build-octave/octave/mex beside the native
 % ones, or from the folder HOST_COMPARISON_MEX names, and called through
 % copies named <name>_mex: one name cannot reach both flavours. A flavour
 % that is not built is left out. Each row names the fastest of the plain
 % Octave ways measured; all are listed after the table. The goals at the end
-% are the ones the README states.
+% are the ones bench/README.md states.
 
 1;  % a script, not a function file
 
@@ -360,7 +360,7 @@ end
 
 small = small_calls_table (mex_of);
 
-% The goals the README states, as ratios of this run.
+% The goals bench/README.md states, as ratios of this run.
 function verdict (text, met)
   words = {"missed", "met"};
   printf ("  %-74s %s\n", text, words{met + 1});
