@@ -8,8 +8,9 @@ packages_for() {
   case "$1" in
     # python3 reads the toolbox folder's functionSignatures.json (scripts/check_toolbox.sh).
     base) echo "cmake g++ make binutils lld libgtest-dev libbenchmark-dev python3" ;;
-    # gnuplot and Octave's fonts draw the demo's picture in octave-cli.
-    octave) echo "octave liboctave-dev gnuplot-nox fonts-freefont-otf" ;;
+    # gnuplot and Octave's fonts draw the demo's picture in octave-cli;
+    # octave-parallel's parcellfun runs the batch example over all cores.
+    octave) echo "octave liboctave-dev gnuplot-nox fonts-freefont-otf octave-parallel" ;;
     # clang-14, lld-14 (lld-link) and llvm-14 (llvm-dlltool) build the
     # stand-in host that throws Microsoft's exceptions.
     windows) echo "g++-mingw-w64-x86-64 mingw-w64-tools wine wine64 googletest clang-14 lld-14 llvm-14" ;;

@@ -1,7 +1,11 @@
 #!/bin/sh
 # Each gateway's libFuzzer harness for a bounded time, from the seeds in
-# fuzz/corpus/<plug-in>. A crash, a sanitizer report or a call that ends
-# other than documented fails; the input is kept in build-fuzz/crashes/.
+# fuzz/corpus/<plug-in>, and the threaded harness (fuzz_threaded, seeds in
+# fuzz/corpus/threaded), whose calls reach the fan-out's threads. A crash, a
+# sanitizer report, a call that ends other than documented or an output
+# other than the row-order reference's fails; the input is kept in
+# build-fuzz/crashes/. The threaded harness must have reached each of its
+# paths: tiles computed, thread starts asked for by every threaded path.
 #   FUZZ_SECONDS=600 scripts/stages/fuzz.sh    runs each one longer
 set -eu
 cd "$(dirname "$0")/../.."
@@ -51,3 +55,22 @@ for harness in build-fuzz/fuzz/fuzz_*; do
              2>"build-fuzz/$name.log" || failed "$name" "build-fuzz/$name.log"
   grep -E '^stat::(number_of_executed_units|new_units_added)' "build-fuzz/$name.log"
 done
+
+# The threaded harness's count of the calls on each path, printed at its
+# exit: "threaded path <name>: N calls, T tiles, A thread starts asked, R refused".
+grep -E '^threaded path ' build-fuzz/threaded.log || true
+count() {  # path, field: calls, tiles or thread starts asked
+  grep -F "threaded path $1: " build-fuzz/threaded.log |
+    sed -n "s/.*: \([0-9]*\) calls, \([0-9]*\) tiles, \([0-9]*\) thread starts asked.*/\\$2/p"
+}
+for check in "tiled:2" "tiled:3" "a worker per plane (2-3):3" "planes dealt out (4-5):3" \
+             "channel_products split:3" "tiles on forced threads:2"; do
+  path=${check%:*}
+  field=${check##*:}
+  value=$(count "$path" "$field")
+  if [ -z "$value" ] || [ "$value" -eq 0 ]; then
+    echo "fuzz: the threaded harness did not reach the path '$path' (its count $field: ${value:-none})" >&2
+    exit 1
+  fi
+done
+echo "fuzz: the threaded harness reached every path"
