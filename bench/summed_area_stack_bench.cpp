@@ -13,7 +13,15 @@
 // The sides of a case: call (the plug-in), before (the plane-per-worker
 // code as it was, kept below), cv (cv::integral, one thread, plane by
 // plane) and limit (four threads copying the input into the output and
-// filling the rest: the same bytes read and written, no arithmetic).
+// filling the rest: the same bytes read and written, no arithmetic);
+// scalar (the workers on the scalar kernel with plain stores), peer and
+// peer1 (the expert's two-pass pipeline, bench/summed_area_peer.hpp, on
+// four threads and on one), call1 (the workers' shares in turn on the
+// calling thread), limit1 (the copy on one thread) and plain_stores (the
+// call without streaming stores).
+// First: it includes the intrinsics' headers in its own way.
+#include "bench/summed_area_peer.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -39,6 +47,7 @@
 #include "frame/memory.hpp"
 #include "standin/standin.hpp"
 #include "summed_area_stack/plane_table.hpp"
+#include "summed_area_stack/vector_tables.hpp"
 #include "summed_area_stack/workers.hpp"
 #include "tests/summed_area_reference.hpp"
 
@@ -69,9 +78,16 @@ struct Case {
 const Case kCases[] = {
     {"1x4000x6000", 1, 4000, 6000}, {"1x1080x1920", 1, 1080, 1920}, {"3x1080x1920", 3, 1080, 1920},
     {"4x2000x3000", 4, 2000, 3000}, {"16x512x512", 16, 512, 512},   {"1x512x512", 1, 512, 512},
-    {"1x500x500", 1, 500, 500},
+    {"1x500x500", 1, 500, 500},     {"3x480x640", 3, 480, 640},
 };
-const char* const kSides[] = {"call", "before", "cv", "limit"};
+const char* const kSides[] = {"call",  "before", "cv",    "limit",  "scalar",
+                              "peer",  "peer1",  "call1", "limit1", "plain_stores"};
+
+peer::Pool& peer_pool(int threads) {
+  static peer::Pool four(4);
+  static peer::Pool one(1);
+  return threads == 1 ? one : four;
+}
 
 std::vector<double> random_values(std::size_t n, unsigned seed) {
   std::mt19937_64 gen(seed);
@@ -134,8 +150,8 @@ void copy_share(std::int32_t k, const Copy& c) {
   std::memcpy(c.out + to.begin, c.in + from.begin, static_cast<std::size_t>(n) * sizeof(double));
   std::fill(c.out + to.begin + n, c.out + to.end, 0.0);
 }
-void copy_limit(const Case& c, const double* in, double* out) {
-  frame::fanout_seam::path = frame::fanout_seam::Path::threads;
+void copy_limit(const Case& c, const double* in, double* out, bool one_thread = false) {
+  frame::fanout_seam::path = one_thread ? frame::fanout_seam::Path::calling_thread : frame::fanout_seam::Path::threads;
   frame::run_shares(copy_share, Copy{in, out, c.in_cells(), c.out_cells()}, c.in_cells() + c.out_cells());
   frame::fanout_seam::path = frame::fanout_seam::Path::by_size;
 }
@@ -178,11 +194,28 @@ void side(benchmark::State& state, Case c, std::string which, bool fresh, bool l
     }
     standin::Array array = fresh ? fresh_output(c) : standin::Array();
     double* out = fresh ? static_cast<double*>(standin::real_data(array.get())) : warm.get();
-    const Job job = summed_area_stack::make_job(in, c.h, c.w, c.planes, out);
+    Job job = summed_area_stack::make_job(in, c.h, c.w, c.planes, out);
     if (which == "call") summed_area_stack::run(job);
     if (which == "before") run_before(job);
     if (which == "cv") cv_planes(c, in, out);
     if (which == "limit") copy_limit(c, in, out);
+    if (which == "limit1") copy_limit(c, in, out, true);
+    if (which == "peer") peer::summed_area(peer_pool(4), in, c.h, c.w, c.planes, out);
+    if (which == "peer1") peer::summed_area(peer_pool(1), in, c.h, c.w, c.planes, out);
+    if (which == "plain_stores") {
+      job.stream = false;
+      summed_area_stack::run(job);
+    }
+    if (which == "scalar") {
+      job.path = frame::VectorPath::plain;
+      job.stream = false;
+      summed_area_stack::run(job);
+    }
+    if (which == "call1") {
+      frame::fanout_seam::path = frame::fanout_seam::Path::calling_thread;
+      summed_area_stack::run(job);
+      frame::fanout_seam::path = frame::fanout_seam::Path::by_size;
+    }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     benchmark::DoNotOptimize(out);
   }
@@ -203,6 +236,15 @@ void plane_kernel(benchmark::State& state) {
   for (auto _ : state) {
     summed_area_stack::clear_border(out.data(), kH, kW);
     summed_area_stack::plane_table(plane_input().data(), kH, kW, out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+// The same on each vector path that runs here.
+void plane_kernel_on(benchmark::State& state, frame::VectorPath path) {
+  std::vector<double> out(std::size_t{kH + 1} * (kW + 1));
+  for (auto _ : state) {
+    summed_area_stack::clear_border(out.data(), kH, kW);
+    summed_area_stack::plane_table_on(path, plane_input().data(), kH, kW, out.data());
     benchmark::DoNotOptimize(out.data());
   }
 }
@@ -239,6 +281,11 @@ void register_all() {
       {"plane/copy", plane_copy},
   };
   for (const auto& [name, fn] : plain) all.push_back(benchmark::RegisterBenchmark(name, fn)->UseRealTime());
+  for (const frame::VectorPath path : frame::kVectorPaths)
+    if (frame::vector_path_runs_here(path))
+      all.push_back(benchmark::RegisterBenchmark((std::string("plane/kernel/") + frame::vector_path_name(path)).c_str(),
+                                                 plane_kernel_on, path)
+                        ->UseRealTime());
   for (const bool loaded : {false, true})
     for (const Case& c : kCases)
       for (const bool fresh : {true, false})
@@ -283,6 +330,20 @@ void summary(const std::map<std::string, double>& ms) {
       }
   }
 
+  std::printf("\nagainst the expert's peer and the copy limit (least ms; ratios)\n"
+              "  %-12s %-5s %8s %8s %8s %8s %8s %8s %8s %8s %10s %10s %10s %10s\n",
+              "case", "out", "call", "scalar", "peer", "peer1", "call1", "limit", "limit1", "peer/call",
+              "peer1/call1", "call/limit", "call1/lim1", "scalar/call");
+  for (const Case& c : kCases)
+    for (const bool fresh : {true, false}) {
+      const auto t = [&](const char* side) { return at(key(false, c, fresh, side)); };
+      if (t("call") == 0) continue;
+      std::printf("  %-12s %-5s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %10.2f %10.2f %10.2f %10.2f %10.2f\n", c.name,
+                  fresh ? "fresh" : "warm", t("call"), t("scalar"), t("peer"), t("peer1"), t("call1"), t("limit"),
+                  t("limit1"), ratio(t("peer"), t("call")), ratio(t("peer1"), t("call1")), ratio(t("call"), t("limit")),
+                  ratio(t("call1"), t("limit1")), ratio(t("scalar"), t("call")));
+    }
+
   std::printf("\n  %-58s %8s %14s\n", "goal", "measured", "");
   auto goal = [](const std::string& what, double measured, bool at_least, double bound) {
     if (measured == 0) return;
@@ -312,6 +373,20 @@ void summary(const std::map<std::string, double>& ms) {
   goal("plane, one thread: kernel / copy of the same bytes", ratio(at("plane/kernel"), at("plane/copy")), false, 1.6);
   goal("4x2000x3000 warm: cv::integral / call", ratio(at("4x2000x3000/warm/cv"), at("4x2000x3000/warm/call")), true,
        0.75 * used);
+  for (const char* name : {"1x1080x1920", "3x480x640", "4x2000x3000", "1x4000x6000", "3x1080x1920"})
+    for (const char* out : {"fresh", "warm"})
+      goal(std::string(name) + " " + out + ": expert's peer / call",
+           ratio(at(std::string(name) + "/" + out + "/peer"), at(std::string(name) + "/" + out + "/call")), true, 1.0);
+  for (const char* name : {"1x4000x6000", "4x2000x3000", "3x1080x1920"})
+    goal(std::string(name) + " fresh: call / 4-thread copy", ratio(at(std::string(name) + "/fresh/call"),
+                                                                    at(std::string(name) + "/fresh/limit")),
+         false, 1.3);
+  goal("1x4000x6000 warm, one thread: call1 / one-thread copy",
+       ratio(at("1x4000x6000/warm/call1"), at("1x4000x6000/warm/limit1")), false, 1.25);
+  for (const Case& c : kCases)
+    for (const bool fresh : {true, false})
+      goal(std::string(c.name) + (fresh ? " fresh" : " warm") + ": scalar kernel / call",
+           ratio(at(key(false, c, fresh, "scalar")), at(key(false, c, fresh, "call"))), true, 0.95);
   if (at("plane/row_order_reference") > 0 && at("plane/kernel") > 0)
     std::printf("  %-58s %8.2f   (reference, no goal)\n", "plane: literal row order / kernel",
                 at("plane/row_order_reference") / at("plane/kernel"));

@@ -4,14 +4,18 @@
 #include <atomic>
 
 #include "frame/fanout.hpp"
+#include "frame/stream.hpp"
 #include "summed_area_stack/band_table.hpp"
 #include "summed_area_stack/plane_table.hpp"
+#include "summed_area_stack/vector_tables.hpp"
 
 namespace summed_area_stack {
 
 Job make_job(const double* in, std::int32_t h, std::int32_t w, std::int32_t planes, double* out) {
-  Job job{in, out, h, w, planes, std::int64_t{h} * w, (std::int64_t{h} + 1) * (std::int64_t{w} + 1), 0, 0};
+  Job job{in, out, h, w, planes, std::int64_t{h} * w, (std::int64_t{h} + 1) * (std::int64_t{w} + 1), 0, 0,
+          frame::fastest_vector_path(), false};
   job.out_cells = job.out_plane * planes;
+  job.stream = static_cast<std::uint64_t>(job.out_cells) * sizeof(double) >= frame::kStreamingBytes;
   job.cells = job.in_plane * planes + job.out_cells;
   return job;
 }
@@ -22,7 +26,7 @@ void plane_share(std::int32_t k, const Job& job) {
   frame::for_each_in_share(k, job.planes, [&](std::int32_t p) {
     double* table = job.out + p * job.out_plane;
     clear_border(table, job.h, job.w);
-    plane_table(job.in + p * job.in_plane, job.h, job.w, table);
+    plane_table_on(job.path, job.in + p * job.in_plane, job.h, job.w, table, job.stream);
   });
 }
 
@@ -110,8 +114,8 @@ void compute(const Split& t, std::int32_t j, std::int32_t band) {
   const Job& job = *t.job;
   const std::int32_t p = j / t.blocks;
   const std::int32_t b = j % t.blocks;
-  table_band(job.in + p * job.in_plane, job.h, job.out + p * job.out_plane, first_column(t, b), end_column(t, b),
-             first_row(t, band), end_row(t, band));
+  table_band_on(job.path, job.in + p * job.in_plane, job.h, job.out + p * job.out_plane, first_column(t, b),
+                end_column(t, b), first_row(t, band), end_row(t, band), job.stream);
   t.block[j].done.store(band + 1, std::memory_order_release);
   frame::raise(t.finished);
 }
@@ -156,7 +160,9 @@ bool tiles_left(const Split& t) {
 // until none are left.
 void plane_or_border_share(std::int32_t k, const Split& t) {
   const Job& job = *t.job;
-  if (k <= job.planes) plane_table(job.in + (k - 1) * job.in_plane, job.h, job.w, job.out + (k - 1) * job.out_plane);
+  if (k <= job.planes)
+    plane_table_on(job.path, job.in + (k - 1) * job.in_plane, job.h, job.w, job.out + (k - 1) * job.out_plane,
+                   job.stream);
   clear_borders(t);
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "frame/vector.hpp"
+
 namespace summed_area_stack {
 
 // One call: what every worker reads, with the sizes worked out once.
@@ -18,10 +20,13 @@ struct Job {
   std::int64_t out_plane;  // (h+1)*(w+1)
   std::int64_t out_cells;  // out_plane*planes
   std::int64_t cells;      // cells read plus cells written, which choose the path
+  frame::VectorPath path;  // the kernels' instruction set
+  bool stream;             // the output far larger than the caches: streaming stores
 };
 
 // The job of `planes` planes of h-by-w, for sizes whose output's element
-// count the caller has checked against 32 bits. `out` may follow later.
+// count the caller has checked against 32 bits, on the fastest vector path
+// that runs here. `out` may follow later.
 Job make_job(const double* in, std::int32_t h, std::int32_t w, std::int32_t planes, double* out = nullptr);
 
 // Worker k's share: the tables of planes k-1, k+3, ..., borders cleared,

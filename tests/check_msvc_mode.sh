@@ -60,10 +60,17 @@ if [ -f "$work/channel_products-workers.obj" ] &&
    ! "$objdump" -d "$work/channel_products-workers.obj" | grep -q movntpd; then
   echo "check_msvc_mode: channel_products' workers lack the streaming stores under _M_X64"; status=1
 fi
+# The summed-area kernel's SSE2 path, the one Microsoft's compilers get,
+# with its streaming stores.
+if [ -f "$work/summed_area_stack-vector_tables.obj" ] &&
+   ! "$objdump" -d "$work/summed_area_stack-vector_tables.obj" | grep -q movntpd; then
+  echo "check_msvc_mode: the summed-area kernel's SSE2 path lacks the streaming stores under _M_X64"; status=1
+fi
 # Both of the summed-area kernel's prefetches in Microsoft's spelling, a read
 # prefetch (cl has no write prefetch in <xmmintrin.h>).
+# The kernels lie in the workers' object and the vector paths' one.
 if [ -f "$work/summed_area_stack-workers.obj" ]; then
-  dis=$("$objdump" -d "$work/summed_area_stack-workers.obj")
+  dis=$(for o in "$work"/summed_area_stack-*.obj; do "$objdump" -d "$o"; done)
   if ! printf '%s\n' "$dis" | grep -q prefetcht0 || printf '%s\n' "$dis" | grep -q prefetchw; then
     echo "check_msvc_mode: the summed-area kernel's prefetches are not _mm_prefetch's"; status=1
   fi
