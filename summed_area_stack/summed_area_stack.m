@@ -22,9 +22,10 @@
 %   which the compiler put the operands and on the processor, and may
 %   differ from the host's own arithmetic on the same values. Calls with
 %   2^21 cells or more to write and read (about 2*H*W*C) share the planes
-%   out over up to four threads, as the CPUs and the load allow, a single
-%   plane in tiles (one lower than 88 rows or narrower than 129 columns
-%   stays on the calling thread); smaller calls run on the calling thread.
+%   out over up to four threads, as the CPUs and (on Linux) the load
+%   allow, a single plane in tiles (one lower than 88 rows or narrower than
+%   129 columns stays on the calling thread); smaller calls run on the
+%   calling thread.
 %   Every thread computes in the calling thread's floating-point state
 %   (rounding, flush to zero), so the results are the same either way.
 %
