@@ -19,9 +19,9 @@
 %   own X(:,:,a) .* X(:,:,b). Calls with 2^21 cells or more to write and read
 %   (about H*W*C*(C+3)/2) share the pixels out over up to four threads, as
 %   the CPUs and (on Linux) the load allow; smaller ones run on the calling
-%   thread.
-%   Every thread computes in the calling thread's floating-point state
-%   (rounding, flush to zero), so the results are the same either way.
+%   thread. Every thread computes in the calling thread's floating-point
+%   state (rounding, flush to zero), so the results are the same either
+%   way.
 %
 %   Together with SUMMED_AREA_STACK this gives the second moments of the
 %   channels over any rectangle in constant time, and so the covariance of

@@ -25,9 +25,9 @@
 %   out over up to four threads, as the CPUs and (on Linux) the load
 %   allow, a single plane in tiles (one lower than 88 rows or narrower than
 %   129 columns stays on the calling thread); smaller calls run on the
-%   calling thread.
-%   Every thread computes in the calling thread's floating-point state
-%   (rounding, flush to zero), so the results are the same either way.
+%   calling thread. Every thread computes in the calling thread's
+%   floating-point state (rounding, flush to zero), so the results are the
+%   same either way.
 %
 %   Accuracy: on integer-valued X (double() of an integer image, say) every
 %   cell is exact, and the same as cumsum(cumsum(X,1),2), as long as the
