@@ -1,5 +1,6 @@
 // The stack path of channel_products behind its gateway, host-free: the
-// pixels dealt out over four workers. Tests and benchmarks drive it directly.
+// pixels dealt out in four workers' shares. Tests and benchmarks drive it
+// directly.
 #pragma once
 
 #include <cstdint>

@@ -18,7 +18,7 @@ namespace frame {
 inline constexpr std::int32_t kWorkers = 4;
 
 // Jobs that read and write fewer cells than this run the four shares in turn
-// on the calling thread: below it, starting and joining four threads costs
+// on the calling thread: below it, starting and joining the threads costs
 // about as much as they save (bench/small_calls_bench; the figures are in
 // bench/README.md). Both paths give the same bits:
 // a cell is computed by the same operations whichever share computes it.

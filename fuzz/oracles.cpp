@@ -22,7 +22,7 @@ constexpr std::int64_t kIntMax = INT32_MAX;
 // Outputs of up to this many elements get their values recomputed. The
 // references cost a few nanoseconds an element, so a run stays within a few
 // milliseconds, and this admits every double output the fuzzers' host can
-// create, those of the calls that reach four threads among them.
+// create, those of the calls large enough for threads among them.
 constexpr std::int64_t kMaxReferenceElements = std::int64_t{1} << 21;
 
 Expected error(const char* message) {

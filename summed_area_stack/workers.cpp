@@ -21,7 +21,7 @@ Job make_job(const double* in, std::int32_t h, std::int32_t w, std::int32_t plan
 }
 
 // Each worker clears the border of its own planes as well, so a large
-// output is first touched by four threads rather than one.
+// output is first touched by the threads that compute it rather than by one.
 void plane_share(std::int32_t k, const Job& job) {
   frame::for_each_in_share(k, job.planes, [&](std::int32_t p) {
     double* table = job.out + p * job.out_plane;

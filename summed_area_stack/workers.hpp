@@ -1,6 +1,6 @@
 // The stack path of summed_area_stack behind its gateway, host-free: the
-// planes dealt out over four workers, or a single plane cut into tiles that
-// all four share. Tests and benchmarks drive it directly.
+// planes dealt out in four workers' shares, or a single plane cut into tiles
+// that the four shares take. Tests and benchmarks drive it directly.
 #pragma once
 
 #include <cstdint>

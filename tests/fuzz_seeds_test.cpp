@@ -93,7 +93,7 @@ TEST_P(ThreadedFuzzSeeds, OneReachesTheFourThreadPath) {
     for (const mxArray_tag* in : d.call.inputs) cells += standin::numel(in);
     most = std::max(most, cells);
   }
-  EXPECT_GE(most, frame::kInlineCells) << "no seed in fuzz/corpus/" << GetParam() << "/ reaches four threads";
+  EXPECT_GE(most, frame::kInlineCells) << "no seed in fuzz/corpus/" << GetParam() << "/ is large enough for threads";
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, ThreadedFuzzSeeds, ::testing::ValuesIn(testing_support::threaded_plugins()),

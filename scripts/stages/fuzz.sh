@@ -45,7 +45,7 @@ for harness in build-fuzz/fuzz/fuzz_*; do
     esac
   done
   if [ $# -gt 0 ]; then
-    echo "--- $name: the seeds that reach four threads"
+    echo "--- $name: the seeds large enough for threads"
     "$harness" -timeout=30 -rss_limit_mb=2048 -artifact_prefix="build-fuzz/crashes/$name-" "$@" \
                2>"build-fuzz/$name-threads.log" || failed "$name" "build-fuzz/$name-threads.log"
   fi
