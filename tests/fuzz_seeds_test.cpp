@@ -1,7 +1,7 @@
 // The fuzzers' shipped seeds (fuzz/corpus/<plug-in>/), decoded and checked as
 // the fuzzers do it: every seed's call ends as the plug-in's oracle says, and
 // the seeds of each threaded plug-in include a call whose work reaches the
-// fan-out's four-thread path, which a bounded fuzzing run may never find.
+// fan-out's thread path, which a bounded fuzzing run may never find.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Plugins, FuzzSeeds, ::testing::ValuesIn(testing_support
 class ThreadedFuzzSeeds : public FuzzSeeds {};
 
 // The fan-out's work is the elements a call reads plus those it writes.
-TEST_P(ThreadedFuzzSeeds, OneReachesTheFourThreadPath) {
+TEST_P(ThreadedFuzzSeeds, OneReachesTheThreadPath) {
   std::int64_t most = 0;
   for (const Seed& s : seeds_) {
     const Decoded d = decoded(*oracle_, s);

@@ -30,7 +30,7 @@ for harness in build-fuzz/fuzz/fuzz_*; do
   [ -x "$harness" ] || continue
   name=${harness##*/fuzz_}
   # New inputs go to the build folder; the seeds in the repository stay as
-  # they are. Seeds named threads_* reach the four-thread path, at a second
+  # they are. Seeds named threads_* reach the thread path, at a second
   # or more a run in this build: they run once here, and mutating them would
   # take up most of the timed run, so it starts from the others.
   mkdir -p "build-fuzz/corpus/$name"
