@@ -1,13 +1,16 @@
-// The Halide peer's two schedules, as an expert would write them:
+// The Halide peer's two schedules, as an expert would write them. Both
+// compute the column prefixes (down each column) and then the prefixes of
+// those across the columns; the column prefixes of a block of 8 columns are
+// kept with the block's columns side by side, so that each row of the block
+// is one vector and the scan down the block is one vector addition per row.
 //
-//  - fewer planes than threads, two passes: the column prefixes (down each
-//    column) in parallel over blocks of 8 columns, each block's columns
-//    eight chains side by side, and then the prefixes across the columns,
-//    vectorised down the contiguous rows, in parallel over strips of 64 rows;
+//  - fewer planes than threads, two passes: the column prefixes in parallel
+//    over blocks of 8 columns, written into the table, then the prefixes
+//    across the columns, vectorised down the contiguous rows, in parallel
+//    over strips of 64 rows;
 //  - a stack, one fused pass per plane, each thread on its own planes: per
-//    strip of 64 rows the prefixes across the columns into a scratch strip
-//    still in cache, then the column prefixes down the strip from the row
-//    above it.
+//    block of 8 columns its column prefixes into a scratch block still in
+//    cache, then its prefixes across from the column on its left.
 // Both write the interior of each (h+1)-by-(w+1) table; its first row and
 // column are cleared here.
 #include "bench/summed_area_halide.hpp"
@@ -41,53 +44,56 @@ struct Schedules {
     // Read by Halide's runtime when its pool starts, at the first parallel loop.
     setenv("HL_NUM_THREADS", std::to_string(kThreads).c_str(), 1);
     const Var i("i"), j("j"), p("p");
+    const Var block("block"), in_block("in_block"), task("task"), strip("strip"), in_strip("in_strip");
+    const Var vectors("vectors"), lanes("lanes");
     const Expr h = in.dim(0).extent(), w = in.dim(1).extent();
+    const RDom down(1, h - 1, "down");
 
     {
       Func columns("columns"), out("out");
       columns(i, j, p) = in(i, j, p);
-      RDom down(1, h - 1, "down");
       columns(down, j, p) = columns(down - 1, j, p) + columns(down, j, p);
       out(i, j, p) = columns(i, j, p);
-      RDom across(1, w - 1, "across");
+      const RDom across(1, w - 1, "across");
       out(i, across, p) = out(i, across - 1, p) + out(i, across, p);
 
-      const Var block("block"), in_block("in_block"), task("task"), strip("strip"), in_strip("in_strip");
-      out.split(j, block, in_block, kBlockColumns)
-          .reorder(i, in_block, block, p)
-          .fuse(block, p, task)
-          .parallel(task)
-          .vectorize(i, kVector);
-      columns.compute_at(out, task).vectorize(i, kVector);
-      columns.update(0).reorder(j, down).unroll(j);
+      // A block of 8 columns per task; the last block shifted inwards.
+      out.split(j, block, in_block, kBlockColumns).reorder(i, in_block, block, p).fuse(block, p, task).parallel(task);
+      out.split(i, vectors, lanes, kVector).reorder(lanes, in_block, vectors).vectorize(lanes).unroll(in_block);
+      columns.compute_at(out, task).reorder_storage(j, i).bound_extent(j, kBlockColumns);
+      columns.split(i, vectors, lanes, kVector).reorder(j, lanes, vectors).vectorize(j).unroll(lanes);
+      columns.update(0).reorder(j, down).vectorize(j);
       out.update(0)
           .split(i, strip, in_strip, kStripRows, TailStrategy::GuardWithIf)
-          .reorder(in_strip, across, strip, p)
+          .split(in_strip, vectors, lanes, kVector, TailStrategy::GuardWithIf)
+          .reorder(lanes, vectors, across, strip, p)
           .fuse(strip, p, task)
           .parallel(task)
-          .vectorize(in_strip, kVector, TailStrategy::GuardWithIf);
+          .vectorize(lanes)
+          .unroll(vectors);
       two_pass = Halide::Pipeline(out);
     }
     {
-      Func rows("rows"), out("out");
-      rows(i, j, p) = in(i, j, p);
-      RDom across(1, w - 1, "across");
-      rows(i, across, p) = rows(i, across - 1, p) + rows(i, across, p);
+      Func columns("columns"), out("out");
+      // The last block reads its missing columns' neighbours; `likely` keeps
+      // the clamp out of the other blocks.
+      columns(i, j, p) = in(i, Halide::clamp(Halide::likely(j), 0, w - 1), p);
+      columns(down, j, p) = columns(down - 1, j, p) + columns(down, j, p);
       out(i, j, p) = Halide::undef<double>();
-      RDom down(0, h, "down");
-      out(down, j, p) = Halide::select(down == 0, rows(down, j, p),
-                                       out(Halide::max(down - 1, 0), j, p) + rows(down, j, p));
+      const RDom across(0, w, "across");
+      out(i, across, p) = Halide::select(across == 0, columns(i, across, p),
+                                         out(i, Halide::max(across - 1, 0), p) + columns(i, across, p));
 
-      const RVar strip("strip"), in_strip("in_strip");
-      const Var block("block"), in_block("in_block");
+      const RVar column_block("column_block"), in_column_block("in_column_block");
       out.update(0)
-          .split(down, strip, in_strip, kStripRows)
-          .split(j, block, in_block, kBlockColumns, TailStrategy::GuardWithIf)
-          .reorder(in_block, in_strip, block, strip, p)
-          .unroll(in_block)
-          .parallel(p);
-      rows.compute_at(out, strip).vectorize(i, kVector);
-      rows.update(0).reorder(i, across).vectorize(i, kVector, TailStrategy::GuardWithIf);
+          .split(across, column_block, in_column_block, kBlockColumns)
+          .split(i, vectors, lanes, kVector, TailStrategy::GuardWithIf)
+          .reorder(lanes, in_column_block, vectors, column_block, p)
+          .parallel(p)
+          .vectorize(lanes);
+      columns.compute_at(out, column_block).reorder_storage(j, i).bound_extent(j, kBlockColumns);
+      columns.split(i, vectors, lanes, kVector).reorder(j, lanes, vectors).vectorize(j).unroll(lanes);
+      columns.update(0).reorder(j, down).vectorize(j);
       fused = Halide::Pipeline(out);
     }
     const Halide::Target target = Halide::get_jit_target_from_environment();
