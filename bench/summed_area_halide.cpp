@@ -36,9 +36,20 @@ constexpr int kVector = 8;  // doubles in a 512-bit register
 constexpr int kBlockColumns = 8;
 constexpr int kStripRows = 64;
 
+// A pipeline compiled on its first use, for this processor.
+struct Schedule {
+  Halide::Pipeline pipeline;
+  bool compiled = false;
+  Halide::Pipeline& ready() {
+    if (!compiled) pipeline.compile_jit(Halide::get_jit_target_from_environment());
+    compiled = true;
+    return pipeline;
+  }
+};
+
 struct Schedules {
   Halide::ImageParam in{Halide::Float(64), 3, "in"};
-  Halide::Pipeline two_pass, fused;
+  Schedule two_pass, fused;
 
   Schedules() {
     // Read by Halide's runtime when its pool starts, at the first parallel loop.
@@ -71,7 +82,7 @@ struct Schedules {
           .parallel(task)
           .vectorize(lanes)
           .unroll(vectors);
-      two_pass = Halide::Pipeline(out);
+      two_pass.pipeline = Halide::Pipeline(out);
     }
     {
       Func columns("columns"), out("out");
@@ -94,11 +105,8 @@ struct Schedules {
       columns.compute_at(out, column_block).reorder_storage(j, i).bound_extent(j, kBlockColumns);
       columns.split(i, vectors, lanes, kVector).reorder(j, lanes, vectors).vectorize(j).unroll(lanes);
       columns.update(0).reorder(j, down).vectorize(j);
-      fused = Halide::Pipeline(out);
+      fused.pipeline = Halide::Pipeline(out);
     }
-    const Halide::Target target = Halide::get_jit_target_from_environment();
-    two_pass.compile_jit(target);
-    fused.compile_jit(target);
   }
 };
 
@@ -107,25 +115,29 @@ Schedules& schedules() {
   return s;
 }
 
+Halide::Pipeline& schedule_for(std::int32_t planes) {
+  Schedules& s = schedules();
+  return (planes < kThreads ? s.two_pass : s.fused).ready();
+}
+
 }  // namespace
 
-void prepare() { schedules(); }
+void prepare(std::int32_t planes) { schedule_for(planes); }
 
 void summed_area(const double* in, std::int32_t h, std::int32_t w, std::int32_t planes, double* out) {
-  prepare();
+  Halide::Pipeline& pipeline = schedule_for(planes);
   const std::ptrdiff_t ld = std::ptrdiff_t{h} + 1, out_plane = ld * (std::ptrdiff_t{w} + 1);
   for (std::int32_t k = 0; k < planes; ++k) {
     double* table = out + k * out_plane;
     for (std::ptrdiff_t r = 0; r < ld; ++r) table[r] = 0.0;
     for (std::ptrdiff_t c = 1; c <= w; ++c) table[c * ld] = 0.0;
   }
-  Schedules& s = schedules();
-  s.in.set(Halide::Buffer<double>(const_cast<double*>(in), {h, w, planes}));
+  schedules().in.set(Halide::Buffer<double>(const_cast<double*>(in), {h, w, planes}));
   halide_dimension_t shape[3] = {{0, h, 1, 0},
                                  {0, w, static_cast<std::int32_t>(ld), 0},
                                  {0, planes, static_cast<std::int32_t>(out_plane), 0}};
   Halide::Buffer<double> interior(out + ld + 1, 3, shape);
-  (planes < kThreads ? s.two_pass : s.fused).realize(interior);
+  pipeline.realize(interior);
 }
 
 }  // namespace halide_peer

@@ -8,9 +8,9 @@
 
 namespace halide_peer {
 
-// Compiles both schedules and starts Halide's pool with four threads. Call
-// before timing; summed_area does it on its first call otherwise.
-void prepare();
+// Compiles the schedule for stacks of `planes` planes, once. Call before
+// timing; summed_area does it on its first call otherwise.
+void prepare(std::int32_t planes);
 
 // The tables of `planes` h-by-w column-major planes into `out`, planes of
 // (h+1)-by-(w+1) with a zero first row and column. h and w at least 8.
