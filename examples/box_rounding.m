@@ -43,8 +43,7 @@ end
 % The compiled functions (exist gives 3 for an .oct or a .mex file), not
 % their help files alone.
 if (exist ("summed_area_stack") != 3 || exist ("channel_products") != 3)
-  fprintf (stderr, "box_rounding: summed_area_stack and channel_products are not built for Octave\n");
-  exit (2);
+  error ("box_rounding: summed_area_stack and channel_products are not built for Octave");
 end
 u = imread (file_in_path (IMAGE_PATH, "octave-sombrero.png"));
 s = 9;

@@ -24,10 +24,11 @@
 % planes come in sympack's packed order, so symunpack turns a rectangle's
 % packed covariance into its matrix, and sympack turns the matrix into a
 % vector whose Euclidean distances are (up to 1.4142 against sqrt(2)) the
-% Frobenius distances of the matrices. Exits non-zero if any covariance
-% differs from the direct one beyond the bound below. Rounding can leave a
-% flat region's variance slightly below zero; the variances are clamped at
-% zero, as anything that takes their roots needs.
+% Frobenius distances of the matrices. Raises an error (octave-cli then
+% exits non-zero) if any covariance differs from the direct one beyond the
+% bound below. Rounding can leave a flat region's variance slightly below
+% zero; the variances are clamped at zero, as anything that takes their
+% roots needs.
 %
 % It also draws a picture, when Octave has a graphics toolkit (octave-cli:
 % gnuplot): the image with a reference window outlined, beside a map of how
@@ -71,9 +72,7 @@ end
 needed = {"sympack", "symunpack", "summed_area_stack", "channel_products"};
 missing = needed(cellfun (@(f) exist (f) != 3, needed));
 if (! isempty (missing))
-  fprintf (stderr, "region_covariance: these plug-ins are not built for Octave: %s\n", ...
-           strjoin (missing, ", "));
-  exit (2);
+  error ("region_covariance: these plug-ins are not built for Octave: %s", strjoin (missing, ", "));
 end
 
 image_file = file_in_path (IMAGE_PATH, "octave-sombrero.png");
@@ -263,7 +262,6 @@ else
 end
 
 if (worst > bound || ! packing_exact)
-  printf ("FAILED\n");
-  exit (1);
+  error ("region_covariance: FAILED");
 end
 printf ("passed\n");

@@ -46,8 +46,7 @@ end
 % The compiled function (exist gives 3 for an .oct or a .mex file), not its
 % help file alone.
 if (exist ("summed_area_stack") != 3)
-  fprintf (stderr, "summed_area_accuracy: summed_area_stack is not built for Octave\n");
-  exit (2);
+  error ("summed_area_accuracy: summed_area_stack is not built for Octave");
 end
 report ("octave-sombrero.png", imread (file_in_path (IMAGE_PATH, "octave-sombrero.png")));
 rand ("state", 3);

@@ -37,10 +37,6 @@ inline bool tiles_pay(std::int64_t cells, std::int32_t parts, std::int32_t rows_
   return cells >= kInlineCells && parts <= kMostTiledParts && rows_of_tiles >= 2 && columns_of_tiles >= 2;
 }
 
-// How long, in looks, a waiting share spins before it sleeps: a few
-// microseconds, about what a share's smallest part of a call takes.
-inline constexpr std::int32_t kSpinsBeforeSleep = 2000;
-
 // A count that shares raise when they finish a part of the work, and that a
 // share waits on for a part another share has taken and not finished. A
 // share never waits for a part that no share has taken yet: the shares may
@@ -53,23 +49,31 @@ struct Signal {
 // Raises the count (a release) and wakes the shares that sleep on it.
 void raise(const Signal& signal);
 
-// Returns once the count differs from `seen` (an acquire). Spins briefly,
-// then sleeps until the count is raised, so that waiting for a share whose
-// thread was preempted costs no more than the time until it runs again, and
-// a sleeper is woken at once. Where the system offers no such sleep, it
-// yields the processor between looks instead.
+// Returns once the count differs from `seen` (an acquire). Spins for about
+// what the smallest part of a call takes (10 us, on the clock), then sleeps
+// until the count is raised, so that waiting for a share whose thread was
+// preempted costs no more than the time until it runs again, and a sleeper
+// is woken at once. Where the system offers no such sleep, it yields the
+// processor between looks instead.
 void wait_past(const Signal& signal, std::int32_t seen);
+
+// The CPUs that this thread, and so every thread it starts, may run on: the
+// affinity mask that taskset, cgroup cpusets and job schedulers set (on
+// Windows, the process's). At least 1.
+std::int32_t usable_cpus();
 
 namespace detail {
 
-// A share with its job, behind one untyped pointer that only the template
-// below turns back into its type.
+// A share with its job, behind one untyped pointer that only the templates
+// below turn back into its type.
 using ErasedShare = void (*)(const void* bound, std::int32_t worker);
+using ErasedPartsLeft = bool (*)(const void* bound);
 
 template <class ShareFn, class Job>
 struct BoundShare {
   ShareFn share;
   const Job* job;
+  bool (*parts_left)(const Job&);
 };
 
 template <class Bound>
@@ -78,28 +82,49 @@ void call_bound(const void* bound, std::int32_t worker) {
   b.share(worker, *b.job);
 }
 
-void run_erased(ErasedShare share, const void* bound, std::int64_t cells, std::int32_t busy, bool caller_works);
+template <class Bound>
+bool call_parts_left(const void* bound) {
+  const Bound& b = *static_cast<const Bound*>(bound);
+  return b.parts_left(*b.job);
+}
+
+void run_erased(ErasedShare share, const void* bound, std::int64_t cells, std::int32_t busy,
+                ErasedPartsLeft parts_left);
 
 }  // namespace detail
 
 // Calls share(k, job) once for each worker k from 1 to 4 and returns when all
-// have returned: on four threads when `cells` (what the job reads plus what
-// it writes) is kInlineCells or more, else in turn on the calling thread. A
-// share whose thread cannot be started runs on the calling thread once the
-// others are started. `share` is a function or a function object taking
-// (std::int32_t, const Job&).
+// have returned; `share` is a function or a function object taking
+// (std::int32_t, const Job&). Work of fewer than kInlineCells cells (what
+// the job reads plus what it writes) runs the shares in turn on the calling
+// thread. Larger work goes to threads as well: the calling thread takes
+// share 1, starts threads one after the other while work is left for them,
+// and works beside them; every thread begins the shares that no thread has
+// begun, until none are left, and computes in the caller's floating-point
+// state (rounding, FTZ, DAZ), taken when the call starts. There are no more
+// threads in all than the CPUs the caller may run on (none with one CPU),
+// nor than the system's load leaves room for (on Linux: its load average;
+// none where every CPU is taken), as a started thread would otherwise run
+// late and the call wait for it. A thread that cannot be started leaves its
+// shares to the others.
 //
-// Only shares 1 to `busy` have work: no thread is started for the others,
-// which run on the calling thread, and none at all when just one share has
-// work, which then runs there too. With `caller_works`, share 1 runs on the
-// calling thread once the others' threads are started, as it would
-// otherwise wait for them idle.
+// Only shares 1 to `busy` have work: threads start only while one of them
+// has not begun, and none when just one has work.
 template <class Job, class ShareFn>
-void run_shares(ShareFn share, const Job& job, std::int64_t cells, std::int32_t busy = kWorkers,
-                bool caller_works = false) {
+void run_shares(ShareFn share, const Job& job, std::int64_t cells, std::int32_t busy = kWorkers) {
   using Bound = detail::BoundShare<ShareFn, Job>;
-  const Bound bound{share, &job};
-  detail::run_erased(&detail::call_bound<Bound>, &bound, cells, busy, caller_works);
+  const Bound bound{share, &job, nullptr};
+  detail::run_erased(&detail::call_bound<Bound>, &bound, cells, busy, nullptr);
+}
+
+// The same for shares that take their parts from a common pool until it is
+// empty: threads start only while parts_left(job) says that the pool holds
+// parts no share has taken, and a share is not yet begun.
+template <class Job, class ShareFn>
+void run_pool_shares(ShareFn share, const Job& job, std::int64_t cells, bool (*parts_left)(const Job&)) {
+  using Bound = detail::BoundShare<ShareFn, Job>;
+  const Bound bound{share, &job, parts_left};
+  detail::run_erased(&detail::call_bound<Bound>, &bound, cells, kWorkers, &detail::call_parts_left<Bound>);
 }
 
 // Worker k's share of the indices below `bound`: k-1, k+3, k+7, ...
@@ -133,12 +158,19 @@ inline IndexRange contiguous_share(std::int32_t k, std::int64_t count, std::int6
 // The fan-out's only module state, for tests and benchmarks: they set it
 // while no call runs, and calls only read it.
 namespace fanout_seam {
-// Refuses the start of chosen workers' threads; asked once for each thread
-// about to be started.
+// Refuses chosen thread starts: asked once for each thread about to be
+// started, with its number in the call, 2 for the first (the calling thread
+// is worker 1) up to kWorkers, on the calling thread. A refused number is
+// gone; the next one is asked for while the CPUs allow and work is left.
 extern bool (*refuse_start)(std::int32_t id);
-// Forces either path, to find where one overtakes the other.
+// Forces either path, to find where one overtakes the other. The forced
+// thread path counts all four shares as work; the CPUs still limit its
+// threads.
 enum class Path { by_size, threads, calling_thread };
 extern Path path;
+// The system's load that the thread path goes by, in place of the
+// system's own; null: the system's.
+extern double (*load)();
 }  // namespace fanout_seam
 
 }  // namespace frame

@@ -173,6 +173,8 @@ std::string run_case(const ThreadedCase& c, Observed& observed) {
   asked.store(0, std::memory_order_relaxed);
   refusals.store(0, std::memory_order_relaxed);
   frame::fanout_seam::refuse_start = refuse;
+  // The threads whatever else the machine runs: they are what this is for.
+  frame::fanout_seam::load = [] { return 0.0; };
   frame::fanout_seam::path =
       c.target == Target::tiles_forced ? frame::fanout_seam::Path::threads : frame::fanout_seam::Path::by_size;
 
@@ -211,6 +213,7 @@ std::string run_case(const ThreadedCase& c, Observed& observed) {
   }
 
   frame::fanout_seam::refuse_start = nullptr;
+  frame::fanout_seam::load = nullptr;
   frame::fanout_seam::path = frame::fanout_seam::Path::by_size;
   observed.starts_asked = asked.load(std::memory_order_relaxed);
   observed.refusals = refusals.load(std::memory_order_relaxed);

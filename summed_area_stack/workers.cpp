@@ -149,8 +149,15 @@ void tile_share(std::int32_t k, const Split& t) {
   clear_borders(t);
 }
 
-// Worker k computes plane k-1 whole, if there is one; the workers without
-// a plane clear the borders meanwhile.
+// Whether some tile has not been taken; the last blocks are taken last.
+bool tiles_left(const Split& t) {
+  for (std::int32_t j = t.all_blocks - 1; j >= 0; --j)
+    if (t.block[j].taken.load(std::memory_order_relaxed) < t.bands) return true;
+  return false;
+}
+
+// Worker k computes plane k-1 whole, if there is one, then clears borders
+// until none are left.
 void plane_or_border_share(std::int32_t k, const Split& t) {
   const Job& job = *t.job;
   if (k <= job.planes)
@@ -168,7 +175,7 @@ void run_in_tiles(const Job& job, std::int32_t band_rows, std::int32_t block_col
   }
   Split t{};
   cut(t, job, band_rows, block_columns);
-  frame::run_shares(tile_share, static_cast<const Split&>(t), job.cells, frame::kWorkers, true);
+  frame::run_pool_shares(tile_share, static_cast<const Split&>(t), job.cells, tiles_left);
 }
 
 void run(const Job& job) {
@@ -187,11 +194,11 @@ void run(const Job& job) {
     return;
   }
   if (tiles) {
-    // The calling thread computes tiles too: under load, the others'
-    // threads may start milliseconds late.
-    frame::run_shares(tile_share, static_cast<const Split&>(t), job.cells, frame::kWorkers, true);
+    frame::run_pool_shares(tile_share, static_cast<const Split&>(t), job.cells, tiles_left);
   } else {
-    frame::run_shares(plane_or_border_share, static_cast<const Split&>(t), job.cells);
+    // The shares past the planes only clear borders, which the others
+    // finish as well: they get no threads.
+    frame::run_shares(plane_or_border_share, static_cast<const Split&>(t), job.cells, job.planes);
   }
 }
 

@@ -35,8 +35,8 @@ struct Refusal {
 
 const Refusal kRefusals[] = {
     {"none", nullptr},
-    {"worker 1", [](std::int32_t id) { return id == 1; }},
-    {"workers 2 and 4", [](std::int32_t id) { return id % 2 == 0; }},
+    {"the first start", [](std::int32_t id) { return id == 2; }},
+    {"the first and third starts", [](std::int32_t id) { return id % 2 == 0; }},
     {"all", [](std::int32_t) { return true; }},
 };
 

@@ -4,6 +4,7 @@
 // threshold on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ using namespace testing_support;
 struct Shape {
   const char* plugin;
   std::vector<int> rest;  // dimensions after the first
-  int threads;            // started from the threshold on
+  int most_threads;       // started from the threshold on, as the CPUs allow; the calling thread is worker 1
 };
 
 void PrintTo(const Shape& s, std::ostream* os) { *os << s.plugin << " x" << ::testing::PrintToString(s.rest); }
@@ -92,17 +93,21 @@ TEST_P(AroundTheThreshold, SameBitsOnEitherPathAndThreadsOnlyFromIt) {
     ASSERT_FALSE(r.error) << *r.error;
     EXPECT_TRUE(same_bits(standin::values<double>(r.out()), want)) << "through the host";
 
+      const Load idle(0);
     CountingStarts counting;
     EXPECT_TRUE(same_bits(through_workers(s, h, in, want.size()), want)) << "through the workers";
-    EXPECT_EQ(CountingStarts::asked(), h >= at ? s.threads : 0);
+    // Whether a started thread finds work left depends on timing: the
+    // first start is always asked for.
+    const int most = h >= at ? std::min(s.most_threads, frame::usable_cpus() - 1) : 0;
+    EXPECT_LE(CountingStarts::asked(), most);
+    EXPECT_GE(CountingStarts::asked(), std::min(most, 1));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, AroundTheThreshold,
-                         // One plane in tiles, the calling thread computing too.
                          ::testing::Values(Shape{"summed_area_stack", {256}, 3},
-                                           Shape{"summed_area_stack", {40, 2, 3}, frame::kWorkers},
-                                           Shape{"channel_products", {256}, frame::kWorkers},
-                                           Shape{"channel_products", {20, 3, 2}, frame::kWorkers}));
+                                           Shape{"summed_area_stack", {40, 2, 3}, 3},
+                                           Shape{"channel_products", {256}, 3},
+                                           Shape{"channel_products", {20, 3, 2}, 3}));
 
 }  // namespace

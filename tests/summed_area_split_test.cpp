@@ -5,6 +5,7 @@
 // threads only where some worker has work.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -27,8 +28,9 @@ const double kGarbage = bits_to_double(0x7ff4deadbeef0001u);
 std::set<std::int32_t> refused;
 bool refuse(std::int32_t id) { return refused.count(id) > 0; }
 
-// How the shares are run: in turn on the calling thread, on four forced
-// threads, or on threads of which some cannot be started.
+// How the shares are run: in turn on the calling thread, on forced
+// threads, or on threads of which some cannot be started (by their number
+// in the call; the calling thread is worker 1).
 struct Way {
   const char* name;
   frame::fanout_seam::Path path;
@@ -36,11 +38,11 @@ struct Way {
 };
 const Way kWays[] = {
     {"calling thread", frame::fanout_seam::Path::calling_thread, {}},
-    {"four threads", frame::fanout_seam::Path::threads, {}},
-    {"worker 1 refused", frame::fanout_seam::Path::threads, {1}},
-    {"workers 2 and 4 refused", frame::fanout_seam::Path::threads, {2, 4}},
-    {"workers 2 to 4 refused", frame::fanout_seam::Path::threads, {2, 3, 4}},
-    {"all refused", frame::fanout_seam::Path::threads, {1, 2, 3, 4}},
+    {"threads", frame::fanout_seam::Path::threads, {}},
+    {"the first start refused", frame::fanout_seam::Path::threads, {2}},
+    {"the second start refused", frame::fanout_seam::Path::threads, {3}},
+    {"the first and third starts refused", frame::fanout_seam::Path::threads, {2, 4}},
+    {"all starts refused", frame::fanout_seam::Path::threads, {2, 3, 4}},
 };
 
 struct Running {
@@ -111,15 +113,16 @@ TEST(SummedAreaSplit, ManyRoundsOfTilesOnThreads) {
 TEST(SummedAreaSplit, ThreadsOnlyForWorkersWithWork) {
   struct Case {
     std::int32_t h, w, planes;
-    int starts;
+    int most_starts;  // the calling thread is worker 1
   };
-  // The calling thread is one of the workers of tiles.
+  // Whether a started thread finds work left depends on timing: the first
+  // start is always asked for, the others may be.
   const Case cases[] = {
-      {1024, 1024, 1, 3},               // in tiles
-      {70000, 16, 1, 0},                // one block of columns: the calling thread alone
-      {40, 30000, 1, 0},                // lower than a band
-      {600, 600, 3, frame::kWorkers},   // a worker for each plane, one clearing borders
-      {500, 500, 5, frame::kWorkers},
+      {1024, 1024, 1, 3},   // in tiles
+      {70000, 16, 1, 0},    // one block of columns: the calling thread alone
+      {40, 30000, 1, 0},    // lower than a band
+      {600, 600, 3, 2},     // a worker for each plane; borders need none of their own
+      {500, 500, 5, 3},     // a plane or two for each worker
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.planes << " x " << c.h << "-by-" << c.w);
@@ -127,9 +130,12 @@ TEST(SummedAreaSplit, ThreadsOnlyForWorkersWithWork) {
     ASSERT_GE(shape.cells, frame::kInlineCells);
     const std::vector<double> in = random_doubles(static_cast<std::size_t>(shape.in_plane * c.planes), 5);
     std::vector<double> out(static_cast<std::size_t>(shape.out_cells), kGarbage);
+      const Load idle(0);
     CountingStarts counting;
     summed_area_stack::run(summed_area_stack::make_job(in.data(), c.h, c.w, c.planes, out.data()));
-    EXPECT_EQ(CountingStarts::asked(), c.starts);
+    const int most = std::min(c.most_starts, frame::usable_cpus() - 1);
+    EXPECT_LE(CountingStarts::asked(), most);
+    EXPECT_GE(CountingStarts::asked(), std::min(most, 1));
     EXPECT_TRUE(same_bits(out, summed_area_reference(in, c.h, c.w, c.planes)));
   }
 }

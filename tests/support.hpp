@@ -137,6 +137,22 @@ struct ForcedPath {
   ForcedPath& operator=(const ForcedPath&) = delete;
 };
 
+// Sets the system's load that the fan-out goes by while it lives: the
+// threads that a call starts then follow from its size and the CPUs alone.
+struct Load {
+  explicit Load(double load) {
+    value() = load;
+    frame::fanout_seam::load = [] { return value(); };
+  }
+  ~Load() { frame::fanout_seam::load = nullptr; }
+  static double& value() {
+    static double v = 0;
+    return v;
+  }
+  Load(const Load&) = delete;
+  Load& operator=(const Load&) = delete;
+};
+
 // Counts the thread starts asked for, refusing none, while it lives.
 struct CountingStarts {
   CountingStarts() { asked() = 0; }

@@ -1,5 +1,5 @@
 function run_demo (demo, picture)
-  % Runs the demo script, which checks its own results and exits non-zero
+  % Runs the demo script, which checks its own results and raises an error
   % when they disagree, then checks the figure it draws and the PNG it
   % writes to PICTURE: on the left the demo's image, unchanged, with the
   % reference window outlined; on the right one value per window, the
