@@ -17,9 +17,9 @@
 // scalar (the workers on the scalar kernel with plain stores), peer and
 // peer1 (the expert's two-pass pipeline, bench/summed_area_peer.hpp, on
 // four threads and on one), halide (the expert's Halide pipeline on four
-// threads, bench/summed_area_halide.cpp, where Halide is installed), call1 (the workers' shares in turn on the
-// calling thread), limit1 (the copy on one thread) and plain_stores (the
-// call without streaming stores).
+// threads, bench/summed_area_halide.cpp, where Halide is installed), call1
+// (the workers' shares in turn on the calling thread), limit1 (the copy on
+// one thread) and plain_stores (the call without streaming stores).
 // First: it includes the intrinsics' headers in its own way.
 #include "bench/summed_area_peer.hpp"
 
