@@ -6,7 +6,7 @@
 //   busy_machine_bench latency [--busy N] [--settle S] [--calls N] [--repeat N]
 //     one 1080x1920 plane, N calls each way, in blocks, beside N busy
 //     threads (which share the program's CPUs, so `taskset` narrows both),
-//     started S seconds before, so that the load average has risen:
+//     started S seconds before, so that they all run when the calls begin:
 //     milliseconds at the median, the 99th percentile and the most, per
 //     repetition and their medians;
 //   busy_machine_bench throughput [--callers 1,2,...] [--seconds S] [--settle S] [--repeat N]

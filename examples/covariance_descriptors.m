@@ -11,10 +11,10 @@ function [descriptors, corners] = covariance_descriptors (picture, window)
 %
 %   PICTURE is what imread returns, or the name of a file for imread to
 %   read: gray or RGB, of an integer class (scaled to 0..1), logical or
-%   floating point. The features are the
-%   pixel's position, its intensity and the absolute first and second
-%   derivatives of the intensity, as in region_covariance.m, which checks
-%   the same computation against cov over each region.
+%   floating point. The features are pixel_features' (the pixel's
+%   position, its intensity and the absolute first and second derivatives
+%   of the intensity), as in region_covariance.m, which checks the same
+%   computation against cov over each region.
 %
 %   channel_products gives the products of every pair of features,
 %   summed_area_stack the summed-area tables of the features and of the
@@ -44,19 +44,7 @@ function [descriptors, corners] = covariance_descriptors (picture, window)
       error ('covariance_descriptors: PICTURE must be gray or RGB, not of %d channels', size (picture, 3));
   end
   [H, W] = size (I);
-
-  % Each feature centred on its mean over the image: the covariances do not
-  % change, and the tables hold smaller sums, so less is lost when four of
-  % their entries are combined.
-  [x, y] = meshgrid (1:W, 1:H);
-  Ix = conv2 (I, [1 0 -1] / 2, 'same');
-  Iy = conv2 (I, [1; 0; -1] / 2, 'same');
-  Ixx = conv2 (I, [1 -2 1], 'same');
-  Iyy = conv2 (I, [1; -2; 1], 'same');
-  F = cat (3, x, y, I, abs (Ix), abs (Iy), abs (Ixx), abs (Iyy));
-  F = F - mean (mean (F, 1), 2);
-  d = size (F, 3);
-  [a, b] = packed_pairs (d);
+  [F, a, b] = pixel_features (I);
 
   step = floor (window / 2);
   [c1, r1] = meshgrid (1:step:W - window + 1, 1:step:H - window + 1);
@@ -81,23 +69,4 @@ function [descriptors, corners] = covariance_descriptors (picture, window)
   weight = ones (1, numel (a));
   weight(~diagonal) = 1.4142;
   descriptors = packed .* weight;
-end
-
-function sums = rectangle_sums (S, r1, r2, c1, c2)
-  % Sum over rows r1..r2 and columns c1..c2, for every window (rows of the
-  % result) and every plane of the summed-area tables S (its columns).
-  rows_S = size (S, 1);
-  plane = (0:size (S, 3) - 1) * rows_S * size (S, 2);
-  sums = S(r2 + 1 + c2 * rows_S + plane) - S(r1 + c2 * rows_S + plane) ...
-         - S(r2 + 1 + (c1 - 1) * rows_S + plane) + S(r1 + (c1 - 1) * rows_S + plane);
-end
-
-function [a, b] = packed_pairs (d)
-  % The pairs (a, b), a <= b, in packed order: (1,1), (1,2), ..., (d,d).
-  a = zeros (1, 0);
-  b = zeros (1, 0);
-  for i = 1:d
-    a = [a, repmat(i, 1, d - i + 1)];
-    b = [b, i:d];
-  end
 end

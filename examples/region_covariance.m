@@ -40,8 +40,6 @@
 % may not be writable) and back: run this way, the script writes to the
 % system's folder for temporary files instead, and says so.
 
-1;  % a script, not a function file
-
 % Differences are measured against the features' spread over the image
 % (entry (a,b) against std(a)*std(b)), so one bound holds for every pair.
 % Rounding in the four look-ups, which combine table entries far larger than
@@ -50,47 +48,29 @@
 % or more.
 bound = 1e-9;
 
-function sums = rectangle_sums (S, r1, r2, c1, c2)
-  % Sum over rows r1..r2 and columns c1..c2, for every region (rows of the
-  % result) and every plane of the summed-area tables S (its columns).
-  rows_S = size (S, 1);
-  plane = (0:size (S, 3) - 1) * rows_S * size (S, 2);
-  at = @(r, c) S(r + (c - 1) * rows_S + plane);
-  sums = at (r2 + 1, c2 + 1) - at (r1, c2 + 1) - at (r2 + 1, c1) + at (r1, c1);
-end
-
-function [a, b] = packed_pairs (d)
-  % The pairs (a, b), a <= b, in packed order: (1,1), (1,2), ..., (d,d).
-  a = [];
-  b = [];
-  for i = 1:d
-    a = [a, repmat(i, 1, d - i + 1)];
-    b = [b, i:d];
-  end
-end
-
 needed = {"sympack", "symunpack", "summed_area_stack", "channel_products"};
 missing = needed(cellfun (@(f) exist (f) != 3, needed));
 if (! isempty (missing))
   error ("region_covariance: these plug-ins are not built for Octave: %s", strjoin (missing, ", "));
 end
 
+% pixel_features.m and rectangle_sums.m, which covariance_descriptors.m
+% uses too, stand beside this script: wherever it is sourced from, its own
+% folder is on the path while it runs, unless they are found already.
+examples_folder = fileparts (mfilename ("fullpath"));
+examples_added = isempty (file_in_loadpath ("pixel_features.m")) || isempty (file_in_loadpath ("rectangle_sums.m"));
+if (examples_added)
+  addpath (examples_folder);
+end
+
 image_file = file_in_path (IMAGE_PATH, "octave-sombrero.png");
 rgb = double (imread (image_file)) / 255;
 [H, W, ~] = size (rgb);
 
-% Features, each centred on its mean over the image: the covariances do
-% not change, and the tables hold smaller sums, so less is lost when four
-% of their entries are combined.
+% Features, each centred on its mean over the image (pixel_features.m).
 tic;
 I = 0.2989 * rgb(:, :, 1) + 0.5870 * rgb(:, :, 2) + 0.1140 * rgb(:, :, 3);
-[x, y] = meshgrid (1:W, 1:H);
-Ix = conv2 (I, [1 0 -1] / 2, "same");
-Iy = conv2 (I, [1; 0; -1] / 2, "same");
-Ixx = conv2 (I, [1 -2 1], "same");
-Iyy = conv2 (I, [1; -2; 1], "same");
-F = cat (3, x, y, I, abs (Ix), abs (Iy), abs (Ixx), abs (Iyy));
-F = F - mean (mean (F, 1), 2);
+[F, a, b] = pixel_features (I);
 d = size (F, 3);
 t_features = toc;
 
@@ -121,7 +101,6 @@ SF = summed_area_stack (F);
 SP = summed_area_stack (P);
 t_tables = toc;
 tic;
-[a, b] = packed_pairs (d);
 p = rectangle_sums (SF, r1, r2, c1, c2);
 Q = rectangle_sums (SP, r1, r2, c1, c2);
 packed = (Q - p(:, a) .* p(:, b) ./ n) ./ (n - 1);
@@ -261,6 +240,9 @@ else
   end
 end
 
+if (examples_added)
+  rmpath (examples_folder);
+end
 if (worst > bound || ! packing_exact)
   error ("region_covariance: FAILED");
 end

@@ -19,9 +19,9 @@
 #endif
 
 #if defined(__linux__)
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <sys/syscall.h>
-#include <sys/sysinfo.h>
 
 #include <climits>
 #endif
@@ -131,19 +131,45 @@ bool start(ThreadRecord& t, Crew& crew) { return pthread_create(&t, nullptr, thr
 void await(ThreadRecord t) { pthread_join(t, nullptr); }
 #endif
 
-// The threads that the system's load over the last minute (threads that ran
-// or waited to, on average) leaves room for among `cpus` CPUs, the calling
-// thread's own counted back in: where every CPU has its thread already, a
-// thread that is started gets to run milliseconds late, and the call would
-// wait for it idle. All where the system keeps no load.
+#if defined(__linux__)
+// Threads running or ready to run on the whole system at this moment, the
+// caller among them: the count before the slash in /proc/loadavg. An
+// average over time would lag behind the load by a minute, and would count
+// this process's own threads of earlier calls, so that a loop of calls
+// would take its own threads for other load. 0 where it cannot be read.
+double runnable_now() {
+  const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[128];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  text[n] = '\0';
+  // "0.52 0.58 0.59 3/1066 12345": the fourth field
+  const char* p = text;
+  for (int spaces = 0; spaces < 3; ++p) {
+    if (*p == '\0') return 0;
+    if (*p == ' ') ++spaces;
+  }
+  double running = 0;
+  const char* digits = p;
+  for (; *p >= '0' && *p <= '9'; ++p) running = running * 10 + (*p - '0');
+  return p > digits && *p == '/' ? running : 0;
+}
+#endif
+
+// The threads that the system's load (threads running or ready to run)
+// leaves room for among `cpus` CPUs, the calling thread's own counted back
+// in: where every CPU has its thread already, a thread that is started gets
+// to run milliseconds late, and the call would wait for it idle. All where
+// the system tells no load.
 std::int32_t room_for(std::int32_t cpus) {
   double load = 0;
   if (fanout_seam::load != nullptr) {
     load = fanout_seam::load();
   } else {
 #if defined(__linux__)
-    struct sysinfo info;
-    if (sysinfo(&info) == 0) load = static_cast<double>(info.loads[0]) / (1 << SI_LOAD_SHIFT);
+    load = runnable_now();
 #endif
   }
   const double room = static_cast<double>(cpus) - load + 1;

@@ -103,8 +103,9 @@ void run_erased(ErasedShare share, const void* bound, std::int64_t cells, std::i
 // begun, until none are left, and computes in the caller's floating-point
 // state (rounding, FTZ, DAZ), taken when the call starts. There are no more
 // threads in all than the CPUs the caller may run on (none with one CPU),
-// nor than the system's load leaves room for (on Linux: its load average;
-// none where every CPU is taken), as a started thread would otherwise run
+// nor than the system's load leaves room for (on Linux: the threads running
+// or ready to run as the call starts; none where every CPU is taken), as a
+// started thread would otherwise run
 // late and the call wait for it. A thread that cannot be started leaves its
 // shares to the others.
 //
@@ -168,8 +169,9 @@ extern bool (*refuse_start)(std::int32_t id);
 // threads.
 enum class Path { by_size, threads, calling_thread };
 extern Path path;
-// The system's load that the thread path goes by, in place of the
-// system's own; null: the system's.
+// The system's load that the thread path goes by (threads running or ready
+// to run, the caller among them), in place of the system's own; null: the
+// system's.
 extern double (*load)();
 }  // namespace fanout_seam
 

@@ -65,7 +65,8 @@ for codename; do
   # new each run, so every run installs into an empty package list.
   rm -rf "$root/mexplugins-test"
   mkdir -p "$root/mexplugins-test"
-  cp "build-octave/$package" octave/tests/run_demo.m examples/region_covariance.m "$root/mexplugins-test/"
+  cp "build-octave/$package" octave/tests/run_demo.m examples/region_covariance.m examples/pixel_features.m \
+     examples/rectangle_sums.m "$root/mexplugins-test/"
   mkdir "$root/mexplugins-test/src"
   git ls-files -z | tar --null -T - -cf - | tar -C "$root/mexplugins-test/src" -xf -
   chroot "$root" /bin/sh -c 'id -u tester > /dev/null 2>&1 || useradd --shell /bin/sh tester
