@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "bench/best_times.hpp"
+#include "bench/busy_threads.hpp"
 #include "bench/flags.hpp"
 #ifdef MEXPLUGINS_HALIDE_PEER
 #include "bench/summed_area_halide.hpp"
@@ -198,35 +199,15 @@ void copy_limit(const Case& c, const double* in, double* out, bool one_thread = 
   frame::fanout_seam::path = frame::fanout_seam::Path::by_size;
 }
 
-// One busy thread per core while it lives.
-class BackgroundLoad {
- public:
-  BackgroundLoad() {
-    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < n; ++i)
-      threads_.emplace_back([this] {
-        volatile double x = 1.0;
-        while (!stop_.load(std::memory_order_relaxed)) x = x * 1.0000001 + 1e-9;
-      });
-  }
-  ~BackgroundLoad() {
-    stop_ = true;
-    for (std::thread& t : threads_) t.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-};
-
 void side(benchmark::State& state, Case c, std::string which, bool fresh, bool loaded) {
   const double* in = input_values(c);
   std::unique_ptr<double[]> warm;
   if (!fresh) warm.reset(new double[static_cast<std::size_t>(c.out_cells())]());
   const std::vector<const mxArray_tag*> args = {input(c).get()};
   if (which == "halide") compare_halide_peer(c, in);  // compiles it, too
-  std::unique_ptr<BackgroundLoad> load;
-  if (loaded) load = std::make_unique<BackgroundLoad>();
+  // One busy thread per core.
+  std::unique_ptr<BusyThreads> load;
+  if (loaded) load = std::make_unique<BusyThreads>(std::max(1u, std::thread::hardware_concurrency()));
   for (auto _ : state) {
     const auto start = Clock::now();
     if (which == "call" && fresh) {
