@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/busy_threads.hpp"
 #include "frame/fanout.hpp"
 #include "summed_area_stack/workers.hpp"
 
@@ -82,26 +83,6 @@ std::vector<double> random_values(std::size_t n, unsigned seed) {
   return v;
 }
 
-// Busy threads, one spinning loop each, while it lives.
-class Busy {
- public:
-  explicit Busy(int n) {
-    for (int i = 0; i < n; ++i)
-      threads_.emplace_back([this] {
-        volatile double x = 1.0;
-        while (!stop_.load(std::memory_order_relaxed)) x = x * 1.0000001 + 1e-9;
-      });
-  }
-  ~Busy() {
-    stop_ = true;
-    for (std::thread& t : threads_) t.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-};
-
 // A stack of `planes` planes with its warm output.
 struct Stack {
   int planes;
@@ -133,7 +114,7 @@ const char* name(Path p) { return p == Path::by_size ? "threads" : "calling thre
 
 void latency(const Options& o) {
   Stack plane(1);
-  const Busy busy(o.busy);
+  const BusyThreads busy(static_cast<unsigned>(o.busy));
   std::this_thread::sleep_for(std::chrono::duration<double>(o.settle));
   std::printf("latency: 1x%dx%d, warm output, %d calls each way, %d busy threads, %d CPUs, load %s\n", kH, kW,
               o.calls, o.busy, frame::usable_cpus(), load_average().c_str());

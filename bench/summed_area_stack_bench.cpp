@@ -16,9 +16,10 @@
 // filling the rest: the same bytes read and written, no arithmetic);
 // scalar (the workers on the scalar kernel with plain stores), peer and
 // peer1 (the expert's two-pass pipeline, bench/summed_area_peer.hpp, on
-// four threads and on one), call1 (the workers' shares in turn on the
-// calling thread), limit1 (the copy on one thread) and plain_stores (the
-// call without streaming stores).
+// four threads and on one), halide (the expert's Halide pipeline on four
+// threads, bench/summed_area_halide.cpp, where Halide is installed), call1
+// (the workers' shares in turn on the calling thread), limit1 (the copy on
+// one thread) and plain_stores (the call without streaming stores).
 // First: it includes the intrinsics' headers in its own way.
 #include "bench/summed_area_peer.hpp"
 
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +44,11 @@
 #include <vector>
 
 #include "bench/best_times.hpp"
+#include "bench/busy_threads.hpp"
 #include "bench/flags.hpp"
+#ifdef MEXPLUGINS_HALIDE_PEER
+#include "bench/summed_area_halide.hpp"
+#endif
 #include "frame/fanout.hpp"
 #include "frame/memory.hpp"
 #include "standin/standin.hpp"
@@ -80,8 +86,45 @@ const Case kCases[] = {
     {"4x2000x3000", 4, 2000, 3000}, {"16x512x512", 16, 512, 512},   {"1x512x512", 1, 512, 512},
     {"1x500x500", 1, 500, 500},     {"3x480x640", 3, 480, 640},
 };
-const char* const kSides[] = {"call",  "before", "cv",    "limit",  "scalar",
-                              "peer",  "peer1",  "call1", "limit1", "plain_stores"};
+#ifdef MEXPLUGINS_HALIDE_PEER
+constexpr bool kHalide = true;
+#else
+constexpr bool kHalide = false;
+#endif
+const char* const kSides[] = {"call",  "before", "cv",     "limit",        "scalar", "peer",
+                              "peer1", "call1",  "limit1", "plain_stores", "halide"};
+
+void halide_peer_run(const double* in, const Case& c, double* out) {
+#ifdef MEXPLUGINS_HALIDE_PEER
+  halide_peer::summed_area(in, c.h, c.w, c.planes, out);
+#else
+  (void)in, (void)c, (void)out;
+#endif
+}
+
+// How the Halide peer's values compare with ours, per case.
+struct Agreement {
+  double largest_difference, largest_value;
+  std::int64_t same_bits, cells;
+};
+std::map<std::string, Agreement>& agreements() {
+  static std::map<std::string, Agreement> all;
+  return all;
+}
+void compare_halide_peer(const Case& c, const double* in) {
+  if (agreements().count(c.name) != 0) return;
+  const std::size_t n = static_cast<std::size_t>(c.out_cells());
+  std::vector<double> ours(n, 1.0), theirs(n, 2.0);
+  summed_area_stack::run(summed_area_stack::make_job(in, c.h, c.w, c.planes, ours.data()));
+  halide_peer_run(in, c, theirs.data());
+  Agreement a{0, 0, 0, static_cast<std::int64_t>(n)};
+  for (std::size_t k = 0; k < n; ++k) {
+    a.largest_difference = std::max(a.largest_difference, std::abs(ours[k] - theirs[k]));
+    a.largest_value = std::max(a.largest_value, std::abs(ours[k]));
+    a.same_bits += std::memcmp(&ours[k], &theirs[k], sizeof(double)) == 0;
+  }
+  agreements()[c.name] = a;
+}
 
 peer::Pool& peer_pool(int threads) {
   static peer::Pool four(4);
@@ -156,34 +199,15 @@ void copy_limit(const Case& c, const double* in, double* out, bool one_thread = 
   frame::fanout_seam::path = frame::fanout_seam::Path::by_size;
 }
 
-// One busy thread per core while it lives.
-class BackgroundLoad {
- public:
-  BackgroundLoad() {
-    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < n; ++i)
-      threads_.emplace_back([this] {
-        volatile double x = 1.0;
-        while (!stop_.load(std::memory_order_relaxed)) x = x * 1.0000001 + 1e-9;
-      });
-  }
-  ~BackgroundLoad() {
-    stop_ = true;
-    for (std::thread& t : threads_) t.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-};
-
 void side(benchmark::State& state, Case c, std::string which, bool fresh, bool loaded) {
   const double* in = input_values(c);
   std::unique_ptr<double[]> warm;
   if (!fresh) warm.reset(new double[static_cast<std::size_t>(c.out_cells())]());
   const std::vector<const mxArray_tag*> args = {input(c).get()};
-  std::unique_ptr<BackgroundLoad> load;
-  if (loaded) load = std::make_unique<BackgroundLoad>();
+  if (which == "halide") compare_halide_peer(c, in);  // compiles it, too
+  // One busy thread per core.
+  std::unique_ptr<BusyThreads> load;
+  if (loaded) load = std::make_unique<BusyThreads>(std::max(1u, std::thread::hardware_concurrency()));
   for (auto _ : state) {
     const auto start = Clock::now();
     if (which == "call" && fresh) {
@@ -202,6 +226,7 @@ void side(benchmark::State& state, Case c, std::string which, bool fresh, bool l
     if (which == "limit1") copy_limit(c, in, out, true);
     if (which == "peer") peer::summed_area(peer_pool(4), in, c.h, c.w, c.planes, out);
     if (which == "peer1") peer::summed_area(peer_pool(1), in, c.h, c.w, c.planes, out);
+    if (which == "halide") halide_peer_run(in, c, out);
     if (which == "plain_stores") {
       job.stream = false;
       summed_area_stack::run(job);
@@ -289,10 +314,12 @@ void register_all() {
   for (const bool loaded : {false, true})
     for (const Case& c : kCases)
       for (const bool fresh : {true, false})
-        for (const char* which : kSides)
+        for (const std::string which : kSides) {
+          if (which == "halide" && !kHalide) continue;
           all.push_back(benchmark::RegisterBenchmark(key(loaded, c, fresh, which).c_str(), side, c,
-                                                     std::string(which), fresh, loaded)
+                                                     which, fresh, loaded)
                             ->UseManualTime());
+        }
   for (auto* b : all) BestTimes::keep_least(b)->Unit(benchmark::kMillisecond);
 }
 
@@ -330,19 +357,28 @@ void summary(const std::map<std::string, double>& ms) {
       }
   }
 
-  std::printf("\nagainst the expert's peer and the copy limit (least ms; ratios)\n"
-              "  %-12s %-5s %8s %8s %8s %8s %8s %8s %8s %8s %10s %10s %10s %10s\n",
-              "case", "out", "call", "scalar", "peer", "peer1", "call1", "limit", "limit1", "peer/call",
-              "peer1/call1", "call/limit", "call1/lim1", "scalar/call");
+  std::printf("\nagainst the expert's peers and the copy limit (least ms; ratios)%s\n"
+              "  %-12s %-5s %8s %8s %8s %8s %8s %8s %8s %8s %10s %10s %10s %10s",
+              kHalide ? "" : "; no Halide peer in this build", "case", "out", "call", "scalar", "peer", "peer1",
+              "call1", "limit", "limit1", "peer/call", "peer1/call1", "call/limit", "call1/lim1", "scalar/call");
+  if (kHalide) std::printf(" %8s %12s", "halide", "halide/call");
+  std::printf("\n");
   for (const Case& c : kCases)
     for (const bool fresh : {true, false}) {
       const auto t = [&](const char* side) { return at(key(false, c, fresh, side)); };
       if (t("call") == 0) continue;
-      std::printf("  %-12s %-5s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %10.2f %10.2f %10.2f %10.2f %10.2f\n", c.name,
+      std::printf("  %-12s %-5s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %10.2f %10.2f %10.2f %10.2f %10.2f", c.name,
                   fresh ? "fresh" : "warm", t("call"), t("scalar"), t("peer"), t("peer1"), t("call1"), t("limit"),
                   t("limit1"), ratio(t("peer"), t("call")), ratio(t("peer1"), t("call1")), ratio(t("call"), t("limit")),
                   ratio(t("call1"), t("limit1")), ratio(t("scalar"), t("call")));
+      if (kHalide) std::printf(" %8.3f %12.2f", t("halide"), ratio(t("halide"), t("call")));
+      std::printf("\n");
     }
+  if (!agreements().empty()) std::printf("\nthe Halide peer's values against ours (its sums are grouped otherwise)\n");
+  for (const auto& [name, a] : agreements())
+    std::printf("  %-12s largest difference %.3g (%.3g of the largest value), same bits in %.1f%% of the cells\n",
+                name.c_str(), a.largest_difference, a.largest_value > 0 ? a.largest_difference / a.largest_value : 0.0,
+                100.0 * static_cast<double>(a.same_bits) / static_cast<double>(a.cells));
 
   std::printf("\n  %-58s %8s %14s\n", "goal", "measured", "");
   auto goal = [](const std::string& what, double measured, bool at_least, double bound) {
@@ -377,6 +413,11 @@ void summary(const std::map<std::string, double>& ms) {
     for (const char* out : {"fresh", "warm"})
       goal(std::string(name) + " " + out + ": expert's peer / call",
            ratio(at(std::string(name) + "/" + out + "/peer"), at(std::string(name) + "/" + out + "/call")), true, 1.0);
+  for (const char* name : {"1x1080x1920", "3x480x640", "4x2000x3000", "1x4000x6000", "3x1080x1920"})
+    for (const char* out : {"fresh", "warm"})
+      goal(std::string(name) + " " + out + ": Halide peer / call",
+           ratio(at(std::string(name) + "/" + out + "/halide"), at(std::string(name) + "/" + out + "/call")), true,
+           1.0);
   for (const char* name : {"1x4000x6000", "4x2000x3000", "3x1080x1920"})
     goal(std::string(name) + " fresh: call / 4-thread copy", ratio(at(std::string(name) + "/fresh/call"),
                                                                     at(std::string(name) + "/fresh/limit")),

@@ -14,7 +14,8 @@ packages_for() {
     # clang-14, lld-14 (lld-link) and llvm-14 (llvm-dlltool) build the
     # stand-in host that throws Microsoft's exceptions.
     windows) echo "g++-mingw-w64-x86-64 mingw-w64-tools wine wine64 googletest clang-14 lld-14 llvm-14" ;;
-    bench) echo "libopencv-dev octave-image" ;;
+    # Halide builds the expert's pipeline beside the hand-written peer.
+    bench) echo "libopencv-dev octave-image libhalide14-0-dev" ;;
     fuzz) echo "clang-14 libclang-rt-14-dev" ;;
     oldhost) echo "debootstrap" ;;
     # clang in MSVC mode with MinGW-w64's headers (tests/check_msvc_mode.sh).

@@ -13,21 +13,12 @@
 namespace {
 
 using testing_support::bits_to_double;
+using testing_support::cuts;
 using testing_support::mixed_doubles;
 using testing_support::same_bits;
 
 // A signalling NaN no sum produces: a cell that keeps it was not written.
 const double kUntouched = bits_to_double(0x7ff4deadbeef0001u);
-
-// Cuts of 1 to n+1 into pieces of `step` (the last one longer if it would
-// be shorter than `least`).
-std::vector<std::int32_t> cuts(std::int32_t n, std::int32_t step, std::int32_t least) {
-  std::vector<std::int32_t> at;
-  for (std::int32_t c = 1; c <= n; c += step) at.push_back(c);
-  if (at.size() > 1 && n + 1 - at.back() < least) at.pop_back();
-  at.push_back(n + 1);
-  return at;
-}
 
 TEST(SummedAreaBands, AnyCutIntoBandsAndColumnRangesGivesTheRowOrderBits) {
   // Heights from the shortest band on, with and without columns 4 KiB

@@ -35,4 +35,15 @@ inline std::vector<double> summed_area_reference(const std::vector<double>& in, 
   return out;
 }
 
+// Cuts of 1 to n+1 into pieces of `step` (the last one longer if it would
+// be shorter than `least`): the band and column bounds a table's parts
+// take, for tests that compute a table in parts.
+inline std::vector<std::int32_t> cuts(std::int32_t n, std::int32_t step, std::int32_t least) {
+  std::vector<std::int32_t> at;
+  for (std::int32_t c = 1; c <= n; c += step) at.push_back(c);
+  if (at.size() > 1 && n + 1 - at.back() < least) at.pop_back();
+  at.push_back(n + 1);
+  return at;
+}
+
 }  // namespace testing_support

@@ -22,6 +22,7 @@ namespace {
 
 using frame::VectorPath;
 using testing_support::bits_to_double;
+using testing_support::cuts;
 using testing_support::mixed_doubles;
 using testing_support::same_bits;
 
@@ -120,16 +121,6 @@ TEST(SummedAreaVectorPaths, NegativeZerosAndSparseSpecialValuesOnEveryPath) {
       }
     }
   }
-}
-
-// Cuts of 1 to n+1 into pieces of `step` (the last one longer if it would
-// be shorter than `least`).
-std::vector<std::int32_t> cuts(std::int32_t n, std::int32_t step, std::int32_t least) {
-  std::vector<std::int32_t> at;
-  for (std::int32_t c = 1; c <= n; c += step) at.push_back(c);
-  if (at.size() > 1 && n + 1 - at.back() < least) at.pop_back();
-  at.push_back(n + 1);
-  return at;
 }
 
 TEST(SummedAreaVectorPaths, AnyCutIntoBandsAndColumnRangesGivesTheRowOrderBits) {

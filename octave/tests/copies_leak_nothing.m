@@ -28,8 +28,3 @@ function copies_leak_nothing (plugins)
     exit (1);
   end
 end
-
-function kib = resident_kib ()
-  fields = str2num (fileread ("/proc/self/statm"));
-  kib = fields(2) * 4;
-end

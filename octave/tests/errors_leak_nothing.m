@@ -33,8 +33,3 @@ function errors_leak_nothing (plugins)
     exit (1);
   end
 end
-
-function kib = resident_kib ()
-  fields = str2num (fileread ("/proc/self/statm"));
-  kib = fields(2) * 4;
-end
