@@ -8,7 +8,8 @@ function results = batch_descriptors (folder, varargin)
 %   open or the parallel package is missing. RESULTS is a struct array, one
 %   element per image in the order of the file names, with the fields
 %   file (the name), size ([rows columns]), corners and descriptors (as
-%   covariance_descriptors returns them).
+%   covariance_descriptors returns them) and error ('' for every image
+%   computed; see 'unreadable').
 %
 %   batch_descriptors (FOLDER, NAME, VALUE, ...) with
 %     'processes'  how many processes compute at once (Octave; default
@@ -19,15 +20,29 @@ function results = batch_descriptors (folder, varargin)
 %                  files K, K+N, K+2N, ... in name order, for one process
 %                  of a scheduler's job array
 %     'output'     a folder, which must exist: each image's result is
-%                  also saved there, as <file name>.mat (MATLAB's v7 format)
+%                  saved there as <file name>.mat (MATLAB's v7 format) as
+%                  soon as it is computed, written under a temporary name
+%                  and renamed when whole. An image whose file is there
+%                  already is not computed again: its result is read
+%                  from the file (the batch says how many), so a shard
+%                  that was stopped can be run again to finish.
+%                  collect_descriptors reads the folder back.
+%     'unreadable' 'stop' (default): an image that cannot be read or
+%                  computed ends the batch with an error that names its
+%                  file and gives the reader's message, once the images
+%                  already under way are done (their files are kept);
+%                  'skip': the batch goes on, and the image's element
+%                  of RESULTS holds the message in error, with no size,
+%                  corners or descriptors, and no file in 'output'
+%
+%   Every option, FOLDER and the output folder are checked before the
+%   first image; a FOLDER without image files is an error, a shard
+%   without files gives an empty RESULTS.
 %
 %   In Octave, start it with OMP_NUM_THREADS=1 in the environment:
 %   imread's decoder (GraphicsMagick) otherwise starts an OpenMP thread per
 %   CPU in every process, which spin after each image and take most of the
 %   machine once there are several processes.
-%
-%   An image that cannot be read ends the batch with an error that names
-%   its file and gives the reader's message.
 %
 %   The plug-ins keep nothing from one call to the next, so every process
 %   computes the same bits for an image, and shards need nothing shared:
@@ -37,12 +52,25 @@ function results = batch_descriptors (folder, varargin)
 %   current folder:
 %     r = batch_descriptors ('photos', 'output', 'descriptors');
 %     printf ('%d images, %d windows\n', numel (r), sum (arrayfun (@(e) rows (e.corners), r)));
-  options = struct ('processes', [], 'window', 32, 'shard', [1 1], 'output', '');
+  if isstruct (folder)
+    % A step for this function's own helpers: one image, in a process of
+    % the pool (which finds this function on the path, where it would
+    % find no function local to it); for collect_descriptors, the
+    % listing and the reading of saved results.
+    request = folder;
+    if isfield (request, 'list')
+      results = image_files (request.list);
+    elseif isfield (request, 'saved')
+      results = saved_results (request.saved, request.files);
+    else
+      results = one_image (request);
+    end
+    return;
+  end
+  options = struct ('processes', [], 'window', 32, 'shard', [1 1], 'output', '', 'unreadable', 'stop');
   if mod (numel (varargin), 2) ~= 0
     error ('batch_descriptors: options come in pairs of a name and a value');
   end
-  % MATLAB's strings (double quotes) as well as character arrays.
-  folder = char (folder);
   for k = 1:2:numel (varargin)
     name = varargin{k};
     if isstring (name)
@@ -53,19 +81,31 @@ function results = batch_descriptors (folder, varargin)
     end
     options.(lower (name)) = varargin{k + 1};
   end
-  options.output = char (options.output);
-  shard = options.shard;
-  if numel (shard) ~= 2 || any (shard ~= fix (shard)) || shard(2) < 1 || shard(1) < 1 || shard(1) > shard(2)
-    error ('batch_descriptors: ''shard'' must be [K N] with 1 <= K <= N');
-  end
-
+  options = checked (options);
+  folder = folder_name (folder, 'FOLDER');
   files = image_files (folder);
-  files = files(shard(1):shard(2):end);
-  paths = cellfun (@(f) fullfile (folder, f), files, 'UniformOutput', false);
-  window = options.window;
+  if isempty (files)
+    error ('batch_descriptors: FOLDER %s holds no image files (%s)', folder, strjoin (image_extensions (), ', '));
+  end
+  files = files(options.shard(1):options.shard(2):end);
+  output = options.output;
+  stop = strcmp (options.unreadable, 'stop');
+
+  % The images whose files a run before this one left.
+  done = false (1, numel (files));
+  if ~isempty (output)
+    done = cellfun (@(f) exist (fullfile (output, [f '.mat']), 'file') == 2, files);
+    if any (done)
+      fprintf ('batch_descriptors: %d of %d images have their files in %s already: not computed again\n', ...
+               sum (done), numel (files), output);
+    end
+  end
+  todo = find (~done);
+  jobs = struct ('path', cellfun (@(f) fullfile (folder, f), files(todo), 'UniformOutput', false), ...
+                 'file', files(todo), 'window', options.window, 'output', output);
   % A handle to a function of its own file: parcellfun's processes look
-  % it up on the path, where they find no function local to this one.
-  describe = @(path) covariance_descriptors (path, window);
+  % it up on the path.
+  describe = @(job) batch_descriptors (job);
 
   workers = 0;
   if exist ('OCTAVE_VERSION', 'builtin')
@@ -73,7 +113,7 @@ function results = batch_descriptors (folder, varargin)
     if isempty (processes)
       processes = nproc ("current");
     end
-    processes = min (processes, numel (paths));
+    processes = min (processes, numel (jobs));
     if processes > 1 && ~has_parcellfun ()
       warning ('batch_descriptors: no parallel package (Debian: octave-parallel); one process');
       processes = 1;
@@ -99,38 +139,143 @@ function results = batch_descriptors (folder, varargin)
       end
     end
   end
-  % A failed image gives its error in place of its descriptors, so that
-  % its message, which parcellfun's processes cannot pass on, is raised
-  % here with the file's name.
+  % Each image's own error comes back as its result's, so its message is
+  % the reader's in any process; the handler only sees a process that
+  % could not run the step at all.
+  computed = cell (1, numel (jobs));
   if processes > 1
-    failed = @(failure, varargin) deal (failure, []);
-    [descriptors, corners] = parcellfun (processes, describe, paths, 'UniformOutput', false, ...
-                                         'ErrorHandler', failed, 'VerboseLevel', 0);
+    lost = @(failure, job) struct ('file', job.file, 'size', [], 'corners', [], 'descriptors', [], ...
+                                   'error', failure.message);
+    computed = parcellfun (processes, describe, num2cell (jobs), 'UniformOutput', false, ...
+                           'ErrorHandler', lost, 'VerboseLevel', 0);
+  elseif workers > 0
+    parfor (k = 1:numel (jobs), workers)
+      computed{k} = describe (jobs(k));
+    end
   else
-    % With no workers (Octave's parfor always), a plain loop here.
-    descriptors = cell (1, numel (paths));
-    corners = cell (1, numel (paths));
-    parfor (k = 1:numel (paths), workers)
-      try
-        [descriptors{k}, corners{k}] = describe (paths{k});
-      catch failure
-        descriptors{k} = struct ('message', failure.message);
+    for k = 1:numel (jobs)
+      computed{k} = describe (jobs(k));
+      if stop && ~isempty (computed{k}.error)
+        break;
       end
     end
   end
-  k = find (cellfun (@isstruct, descriptors), 1);
-  if ~isempty (k)
-    error ('batch_descriptors: %s: %s', paths{k}, descriptors{k}.message);
+  for k = 1:numel (computed)
+    if stop && ~isempty (computed{k}) && ~isempty (computed{k}.error)
+      error ('batch_descriptors: %s: %s', jobs(k).path, computed{k}.error);
+    end
   end
 
-  results = struct ('file', files, 'size', [], 'corners', corners, 'descriptors', descriptors);
-  for k = 1:numel (results)
-    info = imfinfo (paths{k});
-    results(k).size = [info(1).Height, info(1).Width];
-    if ~isempty (options.output)
-      result = results(k);
-      save (fullfile (options.output, [files{k} '.mat']), '-struct', 'result', '-v7');
+  results = no_results ();
+  if ~isempty (files)
+    results(todo) = [computed{:}];
+    saved = cellfun (@(f) fullfile (output, [f '.mat']), files(done), 'UniformOutput', false);
+    results(find (done)) = saved_results (saved, files(done));
+  end
+end
+
+function results = no_results ()
+  results = struct ('file', {}, 'size', {}, 'corners', {}, 'descriptors', {}, 'error', {});
+end
+
+function options = checked (options)
+  % Every option's value, with a message that names it.
+  p = options.processes;
+  if ~isempty (p) && ~(isnumeric (p) && isreal (p) && isscalar (p) && p >= 1 && p == fix (p) && isfinite (p))
+    error ('batch_descriptors: ''processes'' must be a whole number of 1 or more');
+  end
+  w = options.window;
+  if ~(isnumeric (w) && isreal (w) && isscalar (w) && w >= 2 && w == fix (w) && isfinite (w))
+    error ('batch_descriptors: ''window'' must be a whole number of 2 or more');
+  end
+  s = options.shard;
+  if ~(isnumeric (s) && isreal (s) && numel (s) == 2) || any (s ~= fix (s)) || s(2) < 1 || s(1) < 1 || s(1) > s(2)
+    error ('batch_descriptors: ''shard'' must be [K N] with 1 <= K <= N');
+  end
+  options.shard = double (s);
+  u = options.unreadable;
+  if isstring (u)
+    u = char (u);
+  end
+  if ~ischar (u) || ~any (strcmpi (u, {'stop', 'skip'}))
+    error ('batch_descriptors: ''unreadable'' must be ''stop'' or ''skip''');
+  end
+  options.unreadable = lower (u);
+  if ~(ischar (options.output) && isempty (options.output))
+    output = folder_name (options.output, '''output''');
+    if exist (output, 'file') && ~exist (output, 'dir')
+      error ('batch_descriptors: ''output'': %s is a file, not a folder', output);
+    elseif ~exist (output, 'dir')
+      error ('batch_descriptors: ''output'': no folder %s (make it first)', output);
     end
+    % Written to and removed: the rights of the folder alone need not say
+    % (ACLs, read-only mounts, root).
+    probe = fullfile (output, sprintf ('.batch_descriptors_%d.probe', process_id ()));
+    fid = fopen (probe, 'w');
+    if fid < 0
+      error ('batch_descriptors: ''output'': cannot write in %s', output);
+    end
+    fclose (fid);
+    delete (probe);
+    options.output = output;
+  end
+end
+
+function name = folder_name (name, what)
+  % MATLAB's strings (double quotes) as well as character arrays.
+  if isstring (name) && isscalar (name)
+    name = char (name);
+  end
+  if ~ischar (name) || isempty (name) || size (name, 1) ~= 1
+    error ('batch_descriptors: %s must be the name of a folder', what);
+  end
+end
+
+function result = one_image (job)
+  % An image's result, its file written when there is an output folder;
+  % an error in place of the result gives its message.
+  result = struct ('file', job.file, 'size', [], 'corners', [], 'descriptors', [], 'error', '');
+  try
+    [descriptors, corners] = covariance_descriptors (job.path, job.window);
+    info = imfinfo (job.path);
+    result.size = [info(1).Height, info(1).Width];
+    result.corners = corners;
+    result.descriptors = descriptors;
+    if ~isempty (job.output)
+      % Renamed only when whole: a killed process leaves a hidden
+      % partial file, never a .mat file that a rerun would take as done.
+      target = fullfile (job.output, [job.file '.mat']);
+      partial = fullfile (job.output, sprintf ('.%s.%d.mat', job.file, process_id ()));
+      save (partial, '-struct', 'result', '-v7');
+      if exist ('OCTAVE_VERSION', 'builtin')
+        rename (partial, target);
+      else
+        movefile (partial, target, 'f');
+      end
+    end
+  catch failure
+    result = struct ('file', job.file, 'size', [], 'corners', [], 'descriptors', [], 'error', failure.message);
+  end
+end
+
+function results = saved_results (paths, files)
+  % The results that runs before this one saved, of the images FILES.
+  results = no_results ();
+  fields = fieldnames (results);
+  for k = 1:numel (paths)
+    result = load (paths{k});
+    if ~isequal (sort (fieldnames (result)), sort (fields)) || ~isequal (result.file, files{k})
+      error ('batch_descriptors: %s is not the result of %s that batch_descriptors saves', paths{k}, files{k});
+    end
+    results(k) = orderfields (result, fields);  % load gives them in its own order
+  end
+end
+
+function id = process_id ()
+  if exist ('OCTAVE_VERSION', 'builtin')
+    id = getpid ();
+  else
+    id = feature ('getpid');
   end
 end
 
@@ -143,8 +288,11 @@ function files = image_files (folder)
   listing = listing(~[listing.isdir]);
   names = {listing.name};
   [~, ~, extensions] = cellfun (@fileparts, names, 'UniformOutput', false);
+  files = sort (names(ismember (lower (extensions), image_extensions ())));
+end
+
+function known = image_extensions ()
   known = {'.png', '.jpg', '.jpeg', '.tif', '.tiff', '.bmp', '.pgm', '.ppm'};
-  files = sort (names(ismember (lower (extensions), known)));
 end
 
 function yes = has_parcellfun ()
