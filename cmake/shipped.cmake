@@ -5,11 +5,11 @@
 # rules and by the Octave package's assembly script.
 include(${CMAKE_CURRENT_LIST_DIR}/help_summary.cmake)
 
-# The examples, in examples/: Octave scripts, the batch example's two
-# functions, and the two that region_covariance.m and covariance_descriptors.m
-# share; the functions MATLAB runs too.
-set(MEXPLUGINS_SHIPPED_EXAMPLES batch_descriptors.m box_rounding.m covariance_descriptors.m pixel_features.m
-    rectangle_sums.m region_covariance.m summed_area_accuracy.m)
+# The examples, in examples/: Octave scripts, the batch example's functions
+# and its Slurm job script, and the two that region_covariance.m and
+# covariance_descriptors.m share; the functions MATLAB runs too.
+set(MEXPLUGINS_SHIPPED_EXAMPLES batch_descriptors.m box_rounding.m collect_descriptors.m covariance_descriptors.m
+    descriptors_job.sh pixel_features.m rectangle_sums.m region_covariance.m summed_area_accuracy.m)
 
 # mexplugins_build_sources(root plugins out): the files, relative to root,
 # that mexplugins_build.m builds `plugins` from, itself and plugins.txt

@@ -167,8 +167,10 @@ function results = batch_descriptors (folder, varargin)
   end
 
   results = no_results ();
-  if ~isempty (files)
+  if ~isempty (todo)
     results(todo) = [computed{:}];
+  end
+  if any (done)
     saved = cellfun (@(f) fullfile (output, [f '.mat']), files(done), 'UniformOutput', false);
     results(find (done)) = saved_results (saved, files(done));
   end

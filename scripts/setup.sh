@@ -2,6 +2,7 @@
 # Installs the Debian packages a build needs, when they are missing (macos:
 # also Apple's C headers, from npm).
 #   scripts/setup.sh [group...]   groups: base (default) octave windows bench fuzz oldhost msvc macos
+#                                         cluster
 set -eu
 
 packages_for() {
@@ -18,6 +19,9 @@ packages_for() {
     bench) echo "libopencv-dev octave-image libhalide14-0-dev" ;;
     fuzz) echo "clang-14 libclang-rt-14-dev" ;;
     oldhost) echo "debootstrap" ;;
+    # A Slurm cluster of this machine's own (scripts/stages/cluster.sh):
+    # iproute2 makes its network namespaces, bridge and links.
+    cluster) echo "slurmctld slurmd slurm-client munge iproute2" ;;
     # clang in MSVC mode with MinGW-w64's headers (tests/check_msvc_mode.sh).
     msvc) echo "clang-14 llvm-14 g++-mingw-w64-x86-64" ;;
     # clang for macOS targets, ld64.lld and libc++'s headers; Apple's C

@@ -3,7 +3,7 @@
 # runs every test: one stage per platform or tool, each its own script.
 set -eu
 cd "$(dirname "$0")/.."
-for stage in linux windows release sanitizers octave fuzz; do
+for stage in linux windows release sanitizers octave cluster fuzz; do
   echo "=== stage: $stage"
   start=$(date +%s)
   scripts/stages/$stage.sh

@@ -40,7 +40,7 @@ function test_package (archive, name, functions, layout)
     check_doc_cache (names{1}, layout);
     examples = check_contents (name, names);
     check_news (name);
-    check_package_tests (name, numel (names), examples + 2);
+    check_package_tests (name, numel (names), sum (endsWith (examples, ".m")) + 2);
     check_script_test (name);
     check_lookfor (name, names);
     check_demo (name, root);
@@ -149,7 +149,7 @@ end
 function examples = check_contents (name, names)
   % help <package> shows its Contents.m: the version, every function of
   % `names`, and the examples, each of which is in examples/ of
-  % the package's folder with no other beside it. Returns their number.
+  % the package's folder with no other beside it. Returns their names.
   info = pkg ("list", name);
   info = info{1};
   text = evalc (sprintf ("help %s", name));
@@ -161,12 +161,13 @@ function examples = check_contents (name, names)
       error ("test_package: help %s does not list %s:\n%s", name, names{k}, text);
     end
   end
-  listed = regexp (text, "^\\s*((?:\\w+\\.m, )*\\w+\\.m)$", "tokens", "once", "lineanchors");
+  listed = regexp (text, "^\\s*((?:\\w+\\.(?:m|sh), )*\\w+\\.(?:m|sh))$", "tokens", "once", "lineanchors");
   if (isempty (listed))
     error ("test_package: help %s lists no examples:\n%s", name, text);
   end
   listed = sort (strtrim (strsplit (listed{1}, ",")));
-  shipped = dir (fullfile (info.dir, "examples", "*.m"));
+  shipped = dir (fullfile (info.dir, "examples"));
+  shipped = shipped(! [shipped.isdir]);
   if (! isequal (listed, sort ({shipped.name})))
     error ("test_package: help %s lists the examples %s; examples/ of %s holds %s", name,
            strjoin (listed, ", "), info.dir, strjoin ({shipped.name}, ", "));
@@ -177,9 +178,9 @@ function examples = check_contents (name, names)
     error ("test_package: help %s gives no command for the package's folder %s that names it:\n%s", ...
            name, info.dir, text);
   end
-  examples = numel (listed);
+  examples = listed;
   printf ("help %s: version %s, %d functions, %d examples, all shipped\n", name, info.version,
-          numel (names), examples);
+          numel (names), numel (examples));
 end
 
 function check_news (name)
