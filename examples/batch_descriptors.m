@@ -29,11 +29,12 @@ function results = batch_descriptors (folder, varargin)
 %                  collect_descriptors reads the folder back.
 %     'unreadable' 'stop' (default): an image that cannot be read or
 %                  computed ends the batch with an error that names its
-%                  file and gives the reader's message, once the images
-%                  already under way are done (their files are kept);
-%                  'skip': the batch goes on, and the image's element
-%                  of RESULTS holds the message in error, with no size,
-%                  corners or descriptors, and no file in 'output'
+%                  file and gives the reader's message (in one process
+%                  at once, over processes when the others are done);
+%                  the files of the images done are kept. 'skip': the
+%                  batch goes on, and the image's element of RESULTS
+%                  holds the message in error, with no size, corners or
+%                  descriptors, and no file in 'output'
 %
 %   Every option, FOLDER and the output folder are checked before the
 %   first image; a FOLDER without image files is an error, a shard
