@@ -22,7 +22,8 @@ fi
 step=${SLURM_ARRAY_TASK_STEP:-1}
 shards=$SLURM_ARRAY_TASK_COUNT
 shard=$(((SLURM_ARRAY_TASK_ID - SLURM_ARRAY_TASK_MIN) / step + 1))
-if [ $(((SLURM_ARRAY_TASK_MAX - SLURM_ARRAY_TASK_MIN) / step + 1)) -ne "$shards" ]; then
+if [ $(((SLURM_ARRAY_TASK_MAX - SLURM_ARRAY_TASK_MIN) / step + 1)) -ne "$shards" ] ||
+   [ $(((SLURM_ARRAY_TASK_ID - SLURM_ARRAY_TASK_MIN) % step)) -ne 0 ]; then
   echo "descriptors_job.sh: --array must be one range (1-16, 0-15, 1-31:2), not a list" >&2
   exit 2
 fi
