@@ -37,15 +37,22 @@
 %!  listing = dir (folder);
 %!  names = sort ({listing(! [listing.isdir]).name});
 
-%!function broken = with_unreadable (folder)
-%!  % Two images of FOLDER and, between them in name order, a PNG file
-%!  % the reader refuses.
+%!function [broken, file] = with_unreadable (folder, kind)
+%!  % Two images of FOLDER and, between them in name order, one whose
+%!  % reading fails: a PNG file the reader refuses, or a 4-channel TIFF
+%!  % file that covariance_descriptors refuses.
 %!  broken = empty_folder ();
 %!  copyfile (fullfile (folder, "colour.png"), broken);
 %!  copyfile (fullfile (folder, "gray.png"), broken);
-%!  fid = fopen (fullfile (broken, "deep.png"), "w");
-%!  fputs (fid, "\x89PNG not really");
-%!  fclose (fid);
+%!  if (strcmp (kind, "truncated"))
+%!    file = "deep.png";
+%!    fid = fopen (fullfile (broken, file), "w");
+%!    fputs (fid, "\x89PNG not really");
+%!    fclose (fid);
+%!  else
+%!    file = "deep.tif";
+%!    imwrite (uint8 (255 * rand (20, 30, 4)), fullfile (broken, file));
+%!  end
 
 %!function F = direct_features (file)
 %!  % The seven features of each pixel, written out plainly.
@@ -142,47 +149,52 @@
 
 %!test
 %! % An image that cannot be read ends the batch with the file's name and
-%! % the reader's message, from one process or from several, in an
+%! % its own message, the same from one process or from several, in an
 %! % account without Octave's per-user files; the images done are kept:
 %! % the one before it in one process, the others over processes, and no
 %! % partial file. With 'unreadable', 'skip' the batch goes on and the
 %! % image's result holds the message.
-%! broken = with_unreadable (folder);
 %! home = getenv ("HOME");
 %! fresh = empty_folder ();
 %! unwind_protect
 %!   setenv ("HOME", fresh);
-%!   messages = {};
-%!   for processes = [1 2]
-%!     output = empty_folder ();
-%!     try
-%!       batch_descriptors (broken, "processes", processes, "window", window, "output", output);
-%!       error ("no error");
-%!     catch failure
-%!       start = ["batch_descriptors: " fullfile(broken, "deep.png") ": "];
-%!       assert (strncmp (failure.message, start, numel (start)), failure.message);
-%!       messages{end + 1} = failure.message(numel (start) + 1:end);
+%!   for kind = {"truncated", "four channels"}
+%!     [broken, file] = with_unreadable (folder, kind{1});
+%!     messages = {};
+%!     for processes = [1 2]
+%!       output = empty_folder ();
+%!       try
+%!         batch_descriptors (broken, "processes", processes, "window", window, "output", output);
+%!         error ("no error");
+%!       catch failure
+%!         start = ["batch_descriptors: " fullfile(broken, file) ": "];
+%!         assert (strncmp (failure.message, start, numel (start)), failure.message);
+%!         messages{end + 1} = failure.message(numel (start) + 1:end);
+%!       end
+%!       kept = {{"colour.png.mat"}, {"colour.png.mat", "gray.png.mat"}}{processes};
+%!       assert (files_in (output), kept);
+%!       remove (output);
 %!     end
-%!     kept = {{"colour.png.mat"}, {"colour.png.mat", "gray.png.mat"}}{processes};
-%!     assert (files_in (output), kept);
-%!     remove (output);
-%!   end
-%!   assert (messages{1}, messages{2});
-%!   for processes = [1 2]
-%!     output = empty_folder ();
-%!     r = batch_descriptors (broken, "processes", processes, "window", window, "output", output,
-%!                            "unreadable", "skip");
-%!     assert ({r.file}, {"colour.png", "deep.png", "gray.png"});
-%!     assert (isequal (r([1 3]), whole([1 3])));
-%!     assert (r(2).error, messages{1});
-%!     assert (isempty (r(2).size) && isempty (r(2).corners) && isempty (r(2).descriptors));
-%!     assert (files_in (output), {"colour.png.mat", "gray.png.mat"});
-%!     remove (output);
+%!     assert (messages{1}, messages{2});
+%!     if (strcmp (kind{1}, "four channels"))
+%!       assert (messages{1}, "covariance_descriptors: PICTURE must be gray or RGB, not of 4 channels");
+%!     end
+%!     for processes = [1 2]
+%!       output = empty_folder ();
+%!       r = batch_descriptors (broken, "processes", processes, "window", window, "output", output,
+%!                              "unreadable", "skip");
+%!       assert ({r.file}, {"colour.png", file, "gray.png"});
+%!       assert (isequal (r([1 3]), whole([1 3])));
+%!       assert (r(2).error, messages{1});
+%!       assert (isempty (r(2).size) && isempty (r(2).corners) && isempty (r(2).descriptors));
+%!       assert (files_in (output), {"colour.png.mat", "gray.png.mat"});
+%!       remove (output);
+%!     end
+%!     remove (broken);
 %!   end
 %! unwind_protect_cleanup
 %!   setenv ("HOME", home);
 %!   remove (fresh);
-%!   remove (broken);
 %! end_unwind_protect
 
 %!test
