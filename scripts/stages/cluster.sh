@@ -300,8 +300,17 @@ else
   images=96 size=480x640
 fi
 echo "--- $images generated images of $size, and one plain process's results"
-octave_user "array_results ('images', 'photos', $images, [$(echo $size | tr x ' ')]); array_results ('reference', 'photos', 'reference.mat')" ||
-  fail "the images or their reference"
+octave_user "array_results ('images', 'photos', $images, [$(echo $size | tr x ' ')])" || fail "the images"
+start=$(now)
+octave_user "array_results ('reference', 'photos', 'reference.mat')" || fail "the reference"
+t=$(seconds "$start" "$(now)")
+[ "$measure" -eq 0 ] || echo "cluster: one process, no scheduler: $images images in $t s: $(ratio "$images" "$t") images/s"
+if [ "$measure" -ne 0 ]; then
+  start=$(now)
+  octave_user "batch_descriptors ('photos', 'processes', $cpus);" > /dev/null
+  t=$(seconds "$start" "$(now)")
+  echo "cluster: $cpus processes, no scheduler: $images images in $t s: $(ratio "$images" "$t") images/s"
+fi
 
 if [ "$measure" -eq 0 ]; then
   echo "--- one node on 127.0.0.1: the array 0-7, counted from 0"
@@ -342,24 +351,24 @@ if [ "$measure" -eq 0 ]; then
 else
   for shape in one three; do
     start_cluster $shape
-    nodes_count=$(echo $nodes | wc -w)
-    for r in 1 2 3; do
-      as_user "rm -rf out-$shape"
-      t=$(run_array "$nodes_count" "--array=1-16" "out-$shape")
-      check_results "out-$shape" "$shape"
-      echo "cluster: $shape: 16 tasks, $images images in $t s: $(ratio "$images" "$t") images/s"
+    count=$(echo $nodes | wc -w)
+    for tasks in 16 "$count"; do
+      for r in 1 2; do
+        as_user "rm -rf out-$shape out-$shape-*.out"
+        t=$(run_array "$count" "--array=1-$tasks" "out-$shape")
+        check_results "out-$shape" "$shape"
+        echo "cluster: $count nodes, $tasks tasks: $images images in $t s: $(ratio "$images" "$t") images/s"
+      done
     done
     if [ "$shape" = one ]; then
-      # Empty tasks one after another: a whole node each, as above.
+      # Empty tasks that take a whole node each, so one after another.
       printf '#!/bin/sh\n#SBATCH --cpus-per-task=%d\ntrue\n' "$cpus" > "$home/empty.sh"
       chown "$user:" "$home/empty.sh"
-      for r in 1 2 3; do
-        start=$(now)
-        job=$(as_user "sbatch --parsable --output=/dev/null --array=1-32 empty.sh" | cut -d';' -f1)
-        wait_array "$job" > /dev/null
-        t=$(seconds "$start" "$(now)")
-        echo "cluster: 32 empty tasks, one at a time: $t s, $(ratio "$t" 32 3) s per task"
-      done
+      start=$(now)
+      job=$(as_user "sbatch --parsable --output=/dev/null --array=1-16 empty.sh" | cut -d';' -f1)
+      wait_array "$job" > /dev/null
+      t=$(seconds "$start" "$(now)")
+      echo "cluster: 16 empty tasks one after another: $t s, $(ratio "$t" 16 2) s per task"
     fi
     stop_cluster
   done
