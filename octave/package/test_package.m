@@ -167,7 +167,7 @@ function examples = check_contents (name, names)
   end
   listed = sort (strtrim (strsplit (listed{1}, ",")));
   shipped = dir (fullfile (info.dir, "examples"));
-  shipped = shipped(! [shipped.isdir]);
+  shipped = shipped(! [shipped.isdir] & ! strcmp ({shipped.name}, "doc-cache"));  % pkg's index of the help texts
   if (! isequal (listed, sort ({shipped.name})))
     error ("test_package: help %s lists the examples %s; examples/ of %s holds %s", name,
            strjoin (listed, ", "), info.dir, strjoin ({shipped.name}, ", "));
