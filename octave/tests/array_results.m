@@ -8,6 +8,8 @@ function array_results (what, varargin)
   %   array_results ("check", FOLDER, OUTPUT, FILE)  errors unless every
   %     image of FOLDER has its result in OUTPUT (collect_descriptors)
   %     and each holds the bits of FILE's
+  %   array_results ("alter", OUTPUT)  flips the last bit of one
+  %     descriptor in the first result file of OUTPUT
   %   array_results ("lost", FOLDER, OUTPUT, K, N)  errors unless
   %     collect_descriptors names the images of shard K of N, and no
   %     other, as those without a result
@@ -35,6 +37,14 @@ function array_results (what, varargin)
         error ("array_results: the results in %s are not the bits of one process's", output);
       end
       printf ("array_results: %d images, each the bits of one process's\n", numel (results));
+    case "alter"
+      output = varargin{1};
+      listing = dir (fullfile (output, "*.mat"));
+      file = fullfile (output, sort ({listing.name}){1});
+      result = load (file);
+      bits = typecast (result.descriptors(end), "uint64");
+      result.descriptors(end) = typecast (bitxor (bits, uint64 (1)), "double");
+      save (file, "-struct", "result", "-v7");
     case "lost"
       [folder, output, k, n] = varargin{:};
       listing = dir (fullfile (folder, "*.png"));

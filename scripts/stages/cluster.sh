@@ -11,8 +11,10 @@
 # (examples/descriptors_job.sh, taken from the document) over a folder of
 # generated images, as the document says, and every image's result, read
 # back with collect_descriptors, must be the bits of one plain process. A
-# task cancelled before it runs must make collect_descriptors name its
-# images, and the same array submitted again must finish the batch.
+# result with one bit changed must fail the check, a task cancelled before
+# it runs must make collect_descriptors name its images, and the same
+# array submitted again must finish the batch; an array of listed indices
+# must be refused by its tasks.
 #   scripts/stages/cluster.sh             the checks (about a minute)
 #   scripts/stages/cluster.sh --measure   images per second on one node and
 #                                         on three, and the scheduler's cost
@@ -326,6 +328,12 @@ if [ "$measure" -eq 0 ]; then
   run_array 3 "" three > /dev/null
   check_results three "three nodes"
   echo "cluster: three nodes: all $images images, the bits of one process"
+  as_user "cp -r three altered"
+  octave_user "array_results ('alter', 'altered')" || fail "altering a result"
+  if octave_user "array_results ('check', 'photos', 'altered', 'reference.mat')" 2> /dev/null; then
+    fail "the check passed with one bit of a result changed"
+  fi
+  echo "cluster: one bit changed in a result fails the check"
 
   echo "--- a lost task: collect_descriptors names its images; the same array again finishes"
   job=$(submit "--array=1-4 --hold" lost)
@@ -340,6 +348,13 @@ if [ "$measure" -eq 0 ]; then
     fail "the check passed with a shard lost"
   fi
   rm -f "$home"/lost-*.out
+  # A list of indices, whose gaps would lose images, is refused by every task.
+  job=$(submit "--array=1,2,5" listed)
+  ended=$(wait_array "$job")
+  [ "$ended" = "FAILED 3" ] || fail "the array 1,2,5: tasks ended $(echo $ended)"
+  [ "$(grep -l 'must be one range' "$home"/listed-*.out | wc -l)" -eq 3 ] ||
+    fail "the array 1,2,5: not every task said why it refused"
+  echo "cluster: the array 1,2,5: refused by each of its tasks"
   run_array 3 "--array=1-4" lost > /dev/null
   grep -h 'not computed again' "$home"/lost-*.out | sed 's/^/cluster: /'
   [ "$(grep -l 'not computed again' "$home"/lost-*.out | wc -l)" -eq 3 ] ||
