@@ -22,6 +22,10 @@
 # CLUSTER_LOOPBACK=1 makes the three nodes those of the fallback.
 set -eu
 cd "$(dirname "$0")/../.."
+if [ "$(id -u)" -ne 0 ]; then
+  echo "cluster: run as root: the stage makes an account and network namespaces, and starts Slurm's daemons" >&2
+  exit 1
+fi
 scripts/setup.sh base octave cluster
 measure=0
 [ "${1:-}" != "--measure" ] || measure=1
