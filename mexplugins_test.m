@@ -147,3 +147,19 @@ for k = 1:size(cases, 1)
   assert(numel(message) >= numel(expected) && strcmp(message(end-numel(expected)+1:end), expected), ...
          '%s gave "%s", not "%s"', cases{k, 1}, message, expected);
 end
+
+% Octave runs this file as a script, which stops at the first failed check:
+% here every check has passed, so it says which functions and what it
+% checked. MATLAB's runtests reports each section itself.
+if exist('OCTAVE_VERSION', 'builtin')
+  tested = {'sympack', 'symunpack', 'summed_area_stack', 'channel_products'};
+  fprintf('mexplugins_test: passed, every check of these functions:\n');
+  fprintf('  %s\n', strjoin(cellfun(@which, tested, 'UniformOutput', false), '\n  '));
+  sections = regexp(fileread([mfilename('fullpath') '.m']), '^%% ([^\r\n]*)', 'tokens', 'lineanchors');
+  fprintf('checked:\n');
+  fprintf('  %s\n', strjoin(cellfun(@(s) s{1}, sections, 'UniformOutput', false), '\n  '));
+end
+
+%!test  # Octave's test and pkg test run the checks above, which end in the summary
+%! text = evalc ("mexplugins_test");
+%! assert (! isempty (strfind (text, "mexplugins_test: passed")));

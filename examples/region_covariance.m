@@ -265,3 +265,18 @@ if (worst > bound || ! packing_exact)
 end
 printf ("passed\n");
 
+
+%!test  # the demo's own check against cov passes; its picture goes to a file of the test's
+%! picture = [tempname() ".png"];
+%! named = getenv ("REGION_COVARIANCE_PNG");
+%! setenv ("REGION_COVARIANCE_PNG", picture);
+%! unwind_protect
+%!   text = evalc ("source (file_in_loadpath ('region_covariance.m'))");
+%!   assert (regexp (text, "passed\\n$", "once") > 0);
+%! unwind_protect_cleanup
+%!   setenv ("REGION_COVARIANCE_PNG", named);
+%!   if (exist (picture, "file"))
+%!     delete (picture);
+%!   end
+%!   close all;
+%! end_unwind_protect

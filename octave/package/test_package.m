@@ -192,19 +192,20 @@ end
 
 function check_package_tests (name, functions, others)
   % pkg test does not fail on failures: its summary has to be read. Every
-  % function's file has tests; the package's other .m files (Contents.m,
-  % mexplugins_test.m, the examples) have none.
+  % .m file of the package has tests: each function's help text, and the
+  % others (Contents.m, mexplugins_test.m, the examples), so that the
+  % summary counts none without.
   text = evalc (sprintf ("pkg test %s", name));
   passed = regexp (text, "PASS\\s+(\\d+)", "tokens", "once");
   failed = regexp (text, "FAIL\\s+(\\d+)", "tokens", "once");
   untested = regexp (text, "(\\d+) \\(of (\\d+)\\) \\.m files have no tests", "tokens", "once");
   if (isempty (passed) || isempty (failed) || str2double (passed{1}) == 0
-      || str2double (failed{1}) != 0 || isempty (untested) || str2double (untested{1}) != others
+      || str2double (failed{1}) != 0 || isempty (untested) || str2double (untested{1}) != 0
       || str2double (untested{2}) != others + functions)
-    error (["test_package: pkg test %s did not run the tests of every function's file (%d) and pass " ...
-            "them all, or found tests elsewhere (%d other .m files):\n%s"], name, functions, others, text);
+    error (["test_package: pkg test %s did not run the tests of every .m file (%d functions' and %d others) " ...
+            "and pass them all:\n%s"], name, functions, others, text);
   end
-  printf ("pkg test %s: %s passed, 0 failed\n", name, passed{1});
+  printf ("pkg test %s: %s passed, 0 failed, every .m file tested\n", name, passed{1});
 end
 
 function check_lookfor (name, names)
