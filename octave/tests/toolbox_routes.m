@@ -53,8 +53,8 @@ function toolbox_routes (route, other, flavour)
         expect (strcmp (which (names{k}), fullfile (built, [names{k} "." flavour])), ...
                 "%s is %s, not the build in %s", names{k}, which (names{k}), built);
       end
-      text = evalc ("source (fullfile (sources, 'mexplugins_test.m'))");
-      expect (! isempty (strfind (text, "mexplugins_test: passed")), "mexplugins_test printed:\n%s", text);
+      printed = sourced (fullfile (sources, "mexplugins_test.m"));
+      expect (! isempty (strfind (printed, "mexplugins_test: passed")), "mexplugins_test printed:\n%s", printed);
       for script = {"region_covariance.m", "summed_area_accuracy.m", "box_rounding.m"}
         % The examples' own words: "source examples/NAME" from the folder
         % that holds them, else the whole path.
@@ -63,7 +63,7 @@ function toolbox_routes (route, other, flavour)
         else
           file = fullfile (sources, "examples", script{1});
         end
-        evalc ("source (file)");
+        sourced (file);
       end
       expect (exist (fullfile (pwd (), "region_covariance.png"), "file") == 2, ...
               "the demo left no picture in %s", pwd ());
@@ -75,6 +75,11 @@ function toolbox_routes (route, other, flavour)
     printf ("toolbox_routes: %s route, %s flavour, in %s: %s\n", route, flavour, pwd (), err.message);
     exit (1);
   end
+end
+
+function printed = sourced (file)
+  % A script's printed text, sourced in a workspace of its own.
+  printed = evalc ("source (file)");
 end
 
 function expect (condition, varargin)
