@@ -6,9 +6,9 @@ function files = mexplugins_build(outdir, flavour, names)
 %   each with its help file <name>.m in OUTDIR (created if missing) and
 %   prints what it built. Add OUTDIR to the path to use them; in Octave,
 %   "test sympack" then runs sympack's tests. MEXPLUGINS_BUILD() builds
-%   into the folder of this file where each function's help file stands
-%   beside it (an unzipped release folder), and otherwise into the folder
-%   build-mex beside this file (the sources).
+%   into the folder of this file when the help files stand there (an
+%   unzipped release folder), and otherwise into the folder build-mex
+%   beside it (the sources).
 %
 %   In a folder that holds the help files, build into that folder itself,
 %   MEXPLUGINS_BUILD(PWD): each help file <name>.m is also a function that
@@ -169,7 +169,7 @@ end
 function same = same_folder(a, b)
 % Whether two names of folders name the same one.
 here = pwd();
-restore = onCleanup(@() cd(here));
+restore = onCleanup(@() cd(here)); %#ok<NASGU>
 cd(a);
 a = pwd();
 cd(b);
