@@ -53,7 +53,7 @@ X = double (u) / 255;
 report ("im2double, each plane centred", X - mean (mean (X, 1), 2), s);
 report ("double (integer values)", double (u), s);
 
-%!test  # the counts summed_area_stack's help text and doc/accuracy.md quote
+%!test  # the counts summed_area_stack's help text quotes
 %! text = evalc ("source (file_in_loadpath ('box_rounding.m'))");
 %! quoted = {"im2double:\n  windows of zeros: 3640; their sums non-zero: 3464, below zero: 2049"
 %!           "variances: 401154, below zero: 39218, smallest -1.45e-11"

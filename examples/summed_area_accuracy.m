@@ -52,7 +52,7 @@ report ("octave-sombrero.png", imread (file_in_path (IMAGE_PATH, "octave-sombrer
 rand ("state", 3);
 report ("uniform noise", uint8 (randi ([0 255], 1080, 1920, 3)));
 
-%!test  # the figures summed_area_stack's help text and doc/accuracy.md quote
+%!test  # the figures summed_area_stack's help text quotes
 %! text = evalc ("source (file_in_loadpath ('summed_area_accuracy.m'))");
 %! quoted = {"up to 3.43e+03 ulps, 3.1e-08 absolute, 2.4e-13 of the largest sum"
 %!           "cumsum vs exact: 17 ulps, 1.9e-10 absolute"
