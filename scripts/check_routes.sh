@@ -1,7 +1,8 @@
 #!/bin/sh
 # The routes the README and doc/ give to the functions in Octave, followed
-# as a user without root on a fresh account (made when run as root, with a
-# fresh HOME either way), each in a fresh Octave, at once:
+# as a user without root on a fresh account (made for the run and removed
+# after it when run as root, with a fresh HOME either way), each in a
+# fresh Octave, all at once:
 #   the unzipped folder as the current one, native and MEX flavour;
 #   from another folder, with the unzipped folder added to the path;
 #   a clone's root (a copy of the sources' tracked files), after
@@ -18,15 +19,27 @@ package=$2
 functions=$3
 version=$(sed -n 's/^project(mexplugins VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 home=$(mktemp -d /tmp/mexplugins-routes.XXXXXX)
-trap 'rm -rf "$home"' EXIT
+made_user=""
+# shellcheck disable=SC2317
+leave() {
+  rm -rf "$home"
+  if [ -n "$made_user" ]; then
+    userdel "$made_user"
+  fi
+}
+trap leave EXIT
 mkdir "$home/tests" "$home/tmp" "$home/clone"
 cp "$zip" "$package" "$home/"
 cp octave/tests/toolbox_routes.m octave/package/test_package.m "$home/tests/"
 git ls-files -z | tar --null -T - -cf - | tar xf - -C "$home/clone"
 if [ "$(id -u)" -eq 0 ]; then
+  # A fresh account each run, removed again at the end.
   user=mexplugins-user
-  id -u "$user" > /dev/null 2>&1 ||
-    useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
+  if id -u "$user" > /dev/null 2>&1; then
+    userdel "$user"
+  fi
+  useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
+  made_user=$user
   chown -R "$user:$user" "$home"
   as_user() { setpriv --reuid="$user" --regid="$user" --init-groups "$@"; }
 else
