@@ -56,8 +56,11 @@ for folder in "$linux" "$windows" "$check/octave/mexplugins-$version"; do
 done
 
 echo "--- glnxa64: mexplugins_build from the archive alone, in Octave"
-octave-cli --no-history --no-init-file --path "$PWD/octave/tests" --path "$linux" \
-  --eval "test_mex_build('$check/mexplugins_build', 'oct')"
+# From a folder of neither the tree nor the archive: the current folder
+# comes first, and the tree's root holds a mexplugins_build.m too.
+tests=$PWD/octave/tests
+(cd "$check" && octave-cli --no-history --no-init-file --path "$tests" --path "$linux" \
+  --eval "test_mex_build('$check/mexplugins_build', 'oct')")
 
 echo "--- the documents' routes in Octave, as a user without root on a fresh account"
 # shellcheck disable=SC2086
