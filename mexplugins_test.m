@@ -6,7 +6,8 @@
 %
 % runs each section below as a test. In GNU Octave, which runs the file as
 % a plain script, section after section, "mexplugins_test" stops at the
-% first failing assert with its message. Both hosts run the same checks;
+% first failing assert with its message, and after the last one says which
+% functions passed and what was checked. Both hosts run the same checks;
 % error texts are compared by their end, since Octave puts the function's
 % name before them.
 
