@@ -6,7 +6,16 @@ function files = mexplugins_build(outdir, flavour, names)
 %   each with its help file <name>.m in OUTDIR (created if missing) and
 %   prints what it built. Add OUTDIR to the path to use them; in Octave,
 %   "test sympack" then runs sympack's tests. MEXPLUGINS_BUILD() builds
-%   into the folder build-mex beside this file.
+%   into the folder of this file when the help files stand there (an
+%   unzipped release folder), and otherwise into the folder build-mex
+%   beside it (the sources).
+%
+%   In a folder that holds the help files, build into that folder itself,
+%   MEXPLUGINS_BUILD(PWD): each help file <name>.m is also a function that
+%   raises an error when its compiled file is missing beside it, and the
+%   current folder comes before the path, so one built into another folder
+%   would be shadowed there. A compiled file beside its help file is the
+%   one called.
 %
 %   In Octave, MEXPLUGINS_BUILD(OUTDIR, 'oct') (the default) builds native
 %   Octave functions, <name>.oct, whose results Octave takes over without
@@ -38,8 +47,13 @@ function files = mexplugins_build(outdir, flavour, names)
 %   See also MEX.
 
 root = fileparts(mfilename('fullpath'));
+plugins = listed_plugins(root);
 if nargin < 1 || isempty(outdir)
-  outdir = fullfile(root, 'build-mex');
+  if isempty(help_files_beside(root, plugins))
+    outdir = fullfile(root, 'build-mex');
+  else
+    outdir = root;
+  end
 end
 in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 if nargin < 2 || isempty(flavour)
@@ -59,7 +73,6 @@ if ~exist(outdir, 'dir')
   end
 end
 
-plugins = listed_plugins(root);
 if nargin >= 3 && ~isempty(names)
   names = cellstr(names);
   unlisted = setdiff(names, plugins);
@@ -117,6 +130,13 @@ fprintf('mexplugins_build: built with %s in %s:\n', host, outdir);
 for k = 1:numel(plugins)
   fprintf('  %s  (help: %s.m)\n', files{k}, plugins{k});
 end
+shadowing = help_files_beside(root, plugins);
+if ~isempty(shadowing) && ~same_folder(root, outdir)
+  fprintf(['mexplugins_build: %s holds the help files %s, which answer for these functions ' ...
+           'where that folder is the current one or comes before %s on the path; ' ...
+           'to call them from there, build into that folder: mexplugins_build(''%s'')\n'], ...
+          root, strjoin(shadowing, ', '), outdir, root);
+end
 if nargout == 0
   clear files
 end
@@ -133,6 +153,27 @@ for k = 1:numel(lines)
     names{end + 1} = name; %#ok<AGROW>
   end
 end
+end
+
+function names = help_files_beside(root, plugins)
+% The help files <name>.m of these plug-ins in root itself, as an unzipped
+% release folder holds them beside the compiled files.
+names = {};
+for k = 1:numel(plugins)
+  if exist(fullfile(root, [plugins{k} '.m']), 'file')
+    names{end + 1} = [plugins{k} '.m']; %#ok<AGROW>
+  end
+end
+end
+
+function same = same_folder(a, b)
+% Whether two names of folders name the same one.
+here = pwd();
+restore = onCleanup(@() cd(here)); %#ok<NASGU>
+cd(a);
+a = pwd();
+cd(b);
+same = strcmp(a, pwd());
 end
 
 function restore_env(name, value)

@@ -6,7 +6,8 @@
 %
 % runs each section below as a test. In GNU Octave, which runs the file as
 % a plain script, section after section, "mexplugins_test" stops at the
-% first failing assert with its message. Both hosts run the same checks;
+% first failing assert with its message, and after the last one says which
+% functions passed and what was checked. Both hosts run the same checks;
 % error texts are compared by their end, since Octave puts the function's
 % name before them.
 
@@ -147,3 +148,19 @@ for k = 1:size(cases, 1)
   assert(numel(message) >= numel(expected) && strcmp(message(end-numel(expected)+1:end), expected), ...
          '%s gave "%s", not "%s"', cases{k, 1}, message, expected);
 end
+
+% Octave runs this file as a script, which stops at the first failed check:
+% here every check has passed, so it says which functions and what it
+% checked. MATLAB's runtests reports each section itself.
+if exist('OCTAVE_VERSION', 'builtin')
+  tested = {'sympack', 'symunpack', 'summed_area_stack', 'channel_products'};
+  fprintf('mexplugins_test: passed, every check of these functions:\n');
+  fprintf('  %s\n', strjoin(cellfun(@which, tested, 'UniformOutput', false), '\n  '));
+  sections = regexp(fileread([mfilename('fullpath') '.m']), '^%% ([^\r\n]*)', 'tokens', 'lineanchors');
+  fprintf('checked:\n');
+  fprintf('  %s\n', strjoin(cellfun(@(s) s{1}, sections, 'UniformOutput', false), '\n  '));
+end
+
+%!test  # Octave's test and pkg test run the checks above, which end in the summary
+%! text = evalc ("mexplugins_test");
+%! assert (! isempty (strfind (text, "mexplugins_test: passed")));

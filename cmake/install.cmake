@@ -29,6 +29,7 @@ set(contents_folder "\
 %
 ")
 set(contents_licence "LICENSE in this folder")
+set(contents_tests "")  # no Octave tests: in Octave the MEX files here are not functions
 set(toolbox_table "${contents_table}")
 configure_file(${PROJECT_SOURCE_DIR}/toolbox/Contents.m.in ${toolbox_stage}/Contents.m @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/toolbox/README.md.in ${toolbox_stage}/README.md @ONLY)

@@ -309,3 +309,22 @@ function yes = has_parcellfun ()
     end
   end
 end
+
+%!test  # a folder of two images in a plain loop: each image's covariance_descriptors, in name order
+%! folder = tempname ();
+%! mkdir (folder);
+%! unwind_protect
+%!   rand ("state", 2);
+%!   imwrite (uint8 (255 * rand (48, 40, 3)), fullfile (folder, "b.png"));
+%!   imwrite (uint8 (255 * rand (40, 40)), fullfile (folder, "a.png"));
+%!   results = batch_descriptors (folder, "processes", 1, "window", 16);
+%!   assert ({results.file}, {"a.png", "b.png"});
+%!   for k = 1:2
+%!     [D, corners] = covariance_descriptors (fullfile (folder, results(k).file), 16);
+%!     assert (results(k).descriptors, D);
+%!     assert (results(k).corners, corners);
+%!   end
+%! unwind_protect_cleanup
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (folder, "s");
+%! end_unwind_protect

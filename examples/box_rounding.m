@@ -52,3 +52,13 @@ report ("im2double", double (u) / 255, s);
 X = double (u) / 255;
 report ("im2double, each plane centred", X - mean (mean (X, 1), 2), s);
 report ("double (integer values)", double (u), s);
+
+%!test  # the counts summed_area_stack's help text quotes
+%! text = evalc ("source (file_in_loadpath ('box_rounding.m'))");
+%! quoted = {"im2double:\n  windows of zeros: 3640; their sums non-zero: 3464, below zero: 2049"
+%!           "variances: 401154, below zero: 39218, smallest -1.45e-11"
+%!           "each plane centred:\n  windows of zeros: 0; their sums non-zero: 0, below zero: 0, smallest 0, largest 0\n  variances: 401154, below zero: 105782, smallest -2.86e-12"
+%!           "double (integer values):\n  windows of zeros: 3640; their sums non-zero: 0, below zero: 0, smallest 0, largest 0\n  variances: 401154, below zero: 0, smallest 0; sqrt complex: 0"};
+%! for k = 1:numel (quoted)
+%!   assert (! isempty (strfind (text, quoted{k})), "not printed: %s", quoted{k});
+%! end

@@ -70,3 +70,16 @@ function [descriptors, corners] = covariance_descriptors (picture, window)
   weight(~diagonal) = 1.4142;
   descriptors = packed .* weight;
 end
+
+%!test  # each row is sympack of its window's feature covariance, as cov gives it
+%! rand ("state", 1);
+%! picture = rand (40, 48);
+%! [D, corners] = covariance_descriptors (picture, 16);
+%! assert (size (D), [20 28]);
+%! assert (sortrows (corners), [kron([1; 9; 17; 25], ones (5, 1)), repmat([1; 9; 17; 25; 33], 4, 1)]);
+%! F = pixel_features (picture);
+%! for k = 1:rows (D)
+%!   C = cov (reshape (F(corners(k, 1) + (0:15), corners(k, 2) + (0:15), :), [], 7));
+%!   assert (D(k, :), sympack (C)', 1e-9 * max (abs (C(:))));
+%! end
+%! assert (size (covariance_descriptors (picture(1:10, 1:10), 16)), [0 28]);

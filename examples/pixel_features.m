@@ -28,3 +28,14 @@ function [F, a, b] = pixel_features (I)
     b = [b, i:d];
   end
 end
+
+%!test  # every pixel's features, each less its mean, and the pairs in packed order
+%! I = magic (5) / 25;
+%! [F, a, b] = pixel_features (I);
+%! assert (size (F), [5 5 7]);
+%! [x, y] = meshgrid (1:5, 1:5);
+%! assert (F(:, :, 1:3), cat (3, x - 3, y - 3, I - mean (I(:))), 1e-15);
+%! assert (F(:, :, 4) + mean (mean (abs (conv2 (I, [1 0 -1] / 2, "same")))), abs (conv2 (I, [1 0 -1] / 2, "same")), 1e-15);
+%! assert (max (abs (mean (mean (F, 1), 2))), 0, 1e-15);
+%! assert (a, repelem (1:7, 7:-1:1));
+%! assert (b, cell2mat (arrayfun (@(i) i:7, 1:7, "uniformoutput", false)));

@@ -11,3 +11,11 @@ function sums = rectangle_sums (S, r1, r2, c1, c2)
   at = @(r, c) S(r + (c - 1) * rows_S + plane);
   sums = at (r2 + 1, c2 + 1) - at (r1, c2 + 1) - at (r2 + 1, c1) + at (r1, c1);
 end
+
+%!test  # each rectangle's sum in each plane, as a direct sum gives it
+%! X = reshape (1:60, 4, 5, 3);
+%! r1 = [1; 2; 4]; r2 = [4; 3; 4]; c1 = [1; 2; 5]; c2 = [5; 4; 5];
+%! sums = rectangle_sums (summed_area_stack (X), r1, r2, c1, c2);
+%! for k = 1:3
+%!   assert (sums(k, :), squeeze (sum (sum (X(r1(k):r2(k), c1(k):c2(k), :), 1), 2))');
+%! end

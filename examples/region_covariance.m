@@ -37,8 +37,9 @@
 % file REGION_COVARIANCE_PNG names, if set, and otherwise to
 % region_covariance.png in the current folder, and prints the file's path.
 % "run" changes into the script's own folder (an installed package's, which
-% may not be writable) and back: run this way, the script writes to the
-% system's folder for temporary files instead, and says so.
+% may not be writable) and back: run this way, or from a current folder it
+% cannot write, the script writes to the system's folder for temporary
+% files instead, and says so.
 
 % Differences are measured against the features' spread over the image
 % (entry (a,b) against std(a)*std(b)), so one bound holds for every pair.
@@ -186,6 +187,19 @@ if (isempty (picture_file))
     picture_where = "run changed into the script's folder: source keeps yours, REGION_COVARIANCE_PNG names a file";
   else
     picture_file = fullfile (pwd (), "region_covariance.png");
+    % A trial opening tells whether the file can be written (no one may
+    % write "/", nor an installed package's folder); one it made goes again.
+    existed = exist (picture_file, "file");
+    trial = fopen (picture_file, "a");
+    if (trial < 0)
+      picture_file = fullfile (tempdir (), "region_covariance.png");
+      picture_where = sprintf ("the current folder, %s, cannot be written: REGION_COVARIANCE_PNG names a file", pwd ());
+    else
+      fclose (trial);
+      if (! existed)
+        delete (picture_file);
+      end
+    end
   end
 end
 if (isempty (available_graphics_toolkits ()))
@@ -231,6 +245,9 @@ else
   else
     device = "-dpng";
   end
+  % Octave 7 and later warn of a missing Ghostscript at their first print,
+  % whatever the device; this one needs none.
+  warning ("off", "print:nogs", "local");
   print (figure_handle, picture_file, device, "-r150");
   t_picture = toc;
   printf ("  picture: %s: the image with the %dx%d reference window, beside how close each\n", picture_file, s, s);
@@ -247,3 +264,19 @@ if (worst > bound || ! packing_exact)
   error ("region_covariance: FAILED");
 end
 printf ("passed\n");
+
+
+%!test  # the demo's own check against cov passes; its picture goes to a file of the test's
+%! picture = [tempname() ".png"];
+%! named = getenv ("REGION_COVARIANCE_PNG");
+%! setenv ("REGION_COVARIANCE_PNG", picture);
+%! unwind_protect
+%!   text = evalc ("source (file_in_loadpath ('region_covariance.m'))");
+%!   assert (regexp (text, "passed\\n$", "once") > 0);
+%! unwind_protect_cleanup
+%!   setenv ("REGION_COVARIANCE_PNG", named);
+%!   if (exist (picture, "file"))
+%!     delete (picture);
+%!   end
+%!   close all;
+%! end_unwind_protect

@@ -51,3 +51,15 @@ end
 report ("octave-sombrero.png", imread (file_in_path (IMAGE_PATH, "octave-sombrero.png")));
 rand ("state", 3);
 report ("uniform noise", uint8 (randi ([0 255], 1080, 1920, 3)));
+
+%!test  # the figures summed_area_stack's help text quotes
+%! text = evalc ("source (file_in_loadpath ('summed_area_accuracy.m'))");
+%! quoted = {"up to 3.43e+03 ulps, 3.1e-08 absolute, 2.4e-13 of the largest sum"
+%!           "cumsum vs exact: 17 ulps, 1.9e-10 absolute"
+%!           "centred (X - mean(mean(X,1),2)): vs cumsum 2.5e-08 absolute"
+%!           "uniform noise, 1080 x 1920 x 3, im2double:\n  summed_area_stack vs cumsum: up to 1.08e+03 ulps, 9.5e-08 absolute"
+%!           "centred (X - mean(mean(X,1),2)): vs cumsum 9.3e-11 absolute"};
+%! for k = 1:numel (quoted)
+%!   assert (! isempty (strfind (text, quoted{k})), "not printed: %s", quoted{k});
+%! end
+%! assert (numel (strfind (text, "integer values: the same bits as cumsum: 1")), 2);

@@ -69,7 +69,8 @@ Error guarded(Phase&& phase) noexcept {
 // an unset output, the test that no output but the first is wanted; the
 // inputs made readable (host::prepare); the guarded checks, which read the
 // inputs and decide the output's plan and the plug-in's `Work`; the creation
-// of the output, stored in plhs[0] at once; the guarded fill.
+// of the output, stored in plhs[0] at once; the guarded fill; the check that
+// the host can take the output (host::handover).
 //
 // Hosts leave their error call, a refused creation and a refused copy of an
 // input by their own means (a foreign exception, an MSVC exception that runs
@@ -101,6 +102,8 @@ void run_gateway(const Signature& sig, int nlhs, mxArray** plhs, int nrhs, const
   plhs[0] = out;  // the host's from here on
   failure = guarded([&] { fill(host::data(out), static_cast<const Work&>(work)); });
   if (failure.text != nullptr) raise(failure);
+  const std::uint64_t untaken = host::handover(out);
+  if (untaken != 0) raise(Error{kOutOfMemory, untaken});
 }
 
 // Runs f(type_tag<T>{}) for the element type of class `id`, or refuses it.

@@ -135,6 +135,7 @@ inline std::uint64_t prepare(const mxArray_tag*) { return 0; }
 // a refused allocation ends the call with the message Octave's MEX interface
 // gives for it.
 mxArray_tag* create(const OutputPlan& plan);
+inline std::uint64_t handover(const mxArray_tag*) { return 0; }
 
 // Octave's error, worded as its MEX interface words mexErrMsgTxt's.
 [[noreturn]] void error(const char* msg);
@@ -197,12 +198,29 @@ inline mxArray* create(const OutputPlan& plan) {
   for (std::int32_t i = 0; i < plan.ndims; ++i) wide[i] = static_cast<mwSize>(plan.dims[i]);
   return mxCreateNumericArray(static_cast<mwSize>(plan.ndims), wide, static_cast<mxClassID>(plan.cls), mxREAL);
 }
+
+// Octave copies a MEX result into an array of its own once mexFunction
+// returns, while the result still stands, and a copy it cannot allocate
+// ends in its error without the function's name: so the room for that copy
+// is asked for last, and a result Octave could not take is returned as its
+// bytes, for the refusal a refused creation gets (0: Octave can take it).
+inline std::uint64_t handover(const mxArray* out) {
+  const std::size_t bytes = mxGetNumberOfElements(out) * mxGetElementSize(out);
+  if (bytes == 0) return 0;
+  void* volatile room = std::malloc(bytes);  // volatile: kept, though never written
+  if (room == nullptr) return bytes;
+  std::free(room);
+  return 0;
+}
 #else
 inline void* data(const mxArray* a) { return mxGetPr(a); }
 inline void* data(const mxArray* a, std::int64_t) { return mxGetPr(a); }
 
 // The host's arrays are blocks already.
 inline std::uint64_t prepare(const mxArray*) { return 0; }
+
+// The host takes the result as it is.
+inline std::uint64_t handover(const mxArray*) { return 0; }
 
 inline std::vector<std::int32_t> dims(const mxArray* a) {
   const int n = mxGetNumberOfDimensions_700(a);

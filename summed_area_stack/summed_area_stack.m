@@ -20,7 +20,12 @@
 %   NaN is NaN everywhere, but where NaNs of different sign or payload meet
 %   in one addition, which one the result carries depends on the order in
 %   which the compiler put the operands and on the processor, and may
-%   differ from the host's own arithmetic on the same values. Calls with
+%   differ from the host's own arithmetic on the same values. An infinity
+%   spreads as the recurrence spreads it: an Inf at X(i,j) gives Inf in row
+%   i+1 and column j+1 of S from there on, and NaN below and right of them,
+%   where the recurrence subtracts the Inf from itself
+%   (summed_area_stack([Inf 1; 1 1]) is [0 0 0; 0 Inf Inf; 0 Inf NaN],
+%   where cumsum(cumsum(X,1),2) gives Inf); a -Inf the same. Calls with
 %   2^21 cells or more to write and read (about 2*H*W*C) share the planes
 %   out over up to four threads, as the CPUs and (on Linux) the load
 %   allow, a single plane in tiles (one lower than 88 rows or narrower than
@@ -189,6 +194,7 @@ end
 %! S = summed_area_stack (X);
 %! assert (all (all (isnan (S(3:end, 4:end)))));
 %! assert (sum (isnan (S(:))), 4 * 4);
+%! assert (summed_area_stack ([Inf 1; 1 1]), [0 0 0; 0 Inf Inf; 0 Inf NaN]);
 
 %!test  # empty and degenerate shapes
 %! assert_same_bits (summed_area_stack (zeros (0, 0)), 0);

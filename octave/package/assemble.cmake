@@ -51,6 +51,12 @@ set(contents_folder "\
 %
 ")
 set(contents_licence "COPYING, in packinfo/ of the package's folder")
+# Its test, which pkg test runs: every function it lists is installed as a
+# compiled function.
+set(contents_tests "\n\n%!test  # every function listed above is installed, compiled")
+foreach(name IN LISTS PLUGINS)
+  string(APPEND contents_tests "\n%! assert (exist (\"${name}\"), 3);")
+endforeach()
 configure_file(${PROJECT_DIR}/toolbox/Contents.m.in ${STAGE}/inst/${NAME}/Contents.m @ONLY)
 # help <name> shows the Contents.m of a folder of that name on the path,
 # which the package's folder is not: pkg load puts it there.

@@ -193,19 +193,20 @@ end
 
 function check_package_tests (name, functions, others)
   % pkg test does not fail on failures: its summary has to be read. Every
-  % function's file has tests; the package's other .m files (Contents.m,
-  % mexplugins_test.m, the examples) have none.
+  % .m file of the package has tests: each function's help text, and the
+  % others (Contents.m, mexplugins_test.m, the examples), so that the
+  % summary counts none without.
   text = evalc (sprintf ("pkg test %s", name));
   passed = regexp (text, "PASS\\s+(\\d+)", "tokens", "once");
   failed = regexp (text, "FAIL\\s+(\\d+)", "tokens", "once");
   untested = regexp (text, "(\\d+) \\(of (\\d+)\\) \\.m files have no tests", "tokens", "once");
   if (isempty (passed) || isempty (failed) || str2double (passed{1}) == 0
-      || str2double (failed{1}) != 0 || isempty (untested) || str2double (untested{1}) != others
+      || str2double (failed{1}) != 0 || isempty (untested) || str2double (untested{1}) != 0
       || str2double (untested{2}) != others + functions)
-    error (["test_package: pkg test %s did not run the tests of every function's file (%d) and pass " ...
-            "them all, or found tests elsewhere (%d other .m files):\n%s"], name, functions, others, text);
+    error (["test_package: pkg test %s did not run the tests of every .m file (%d functions' and %d others) " ...
+            "and pass them all:\n%s"], name, functions, others, text);
   end
-  printf ("pkg test %s: %s passed, 0 failed\n", name, passed{1});
+  printf ("pkg test %s: %s passed, 0 failed, every .m file tested\n", name, passed{1});
 end
 
 function check_lookfor (name, names)
@@ -248,15 +249,20 @@ end
 
 function check_demo (name, root)
   % The installed demo, sourced from a folder of the user's, writes its
-  % picture there; run, which changes into the package's folder, leaves
-  % nothing there and writes to the folder for temporary files; each says
-  % where the file went, and the user stays in their folder.
+  % picture there; sourced from a folder the user cannot write, and by run,
+  % which changes into the package's folder, it leaves nothing there and
+  % writes to the folder for temporary files; each says where the file
+  % went, warns of nothing, and the user stays in their folder.
   info = pkg ("list", name);
   examples = fullfile (info{1}.dir, "examples");
   demo = fullfile (examples, "region_covariance.m");
   user_folder = fullfile (root, "user folder");
   mkdir (user_folder);
-  cd (user_folder);
+  read_only = fullfile (root, "read-only folder");
+  mkdir (read_only);
+  if (system (sprintf ("chmod a-w '%s'", read_only)) != 0)
+    error ("test_package: cannot make %s read-only", read_only);
+  end
   unsetenv ("REGION_COVARIANCE_PNG");
   % A folder for temporary files of this test's own: the other layout's
   % test may run at the same time.
@@ -264,24 +270,46 @@ function check_demo (name, root)
   setenv ("TMPDIR", root);
   restore = onCleanup (@() setenv ("TMPDIR", temporary));
   drawn = ! isempty (available_graphics_toolkits ());
-  cases = {"source", fullfile(user_folder, "region_covariance.png")
-           "run", fullfile(tempdir(), "region_covariance.png")};
+  cases = {"source", user_folder, fullfile(user_folder, "region_covariance.png")
+           "source", read_only, fullfile(tempdir(), "region_covariance.png")
+           "run", user_folder, fullfile(tempdir(), "region_covariance.png")};
   for k = 1:rows (cases)
-    [how, picture] = cases{k, :};
+    [how, folder, picture] = cases{k, :};
+    if (strcmp (folder, read_only) && writable (read_only))
+      printf ("demo, by %s from a read-only folder: not tried, this user may write it\n", how);
+      continue;
+    end
+    cd (folder);
     if (exist (picture, "file"))
       delete (picture);
     end
     printed = demo_output (how, {demo});
-    if (! is_same_file (pwd (), user_folder))
-      error ("test_package: %s of the demo left the user in %s", how, pwd ());
+    if (! is_same_file (pwd (), folder))
+      error ("test_package: %s of the demo left the user in %s, not %s", how, pwd (), folder);
     end
     if (! isempty (dir (fullfile (examples, "*.png"))))
       error ("test_package: %s of the demo wrote into the package's folder %s", how, examples);
     end
     if (drawn && (! exist (picture, "file") || isempty (strfind (printed, ["picture: " picture]))))
-      error ("test_package: %s of the demo did not write %s, or did not say so:\n%s", how, picture, printed);
+      error ("test_package: %s of the demo in %s did not write %s, or did not say so:\n%s", how, folder,
+             picture, printed);
     end
-    printf ("demo, by %s: %s\n", how, {"no graphics toolkit, no picture", picture}{drawn + 1});
+    if (! isempty (strfind (printed, "warning")))
+      error ("test_package: %s of the demo in %s warned:\n%s", how, folder, printed);
+    end
+    printf ("demo, by %s in %s: %s\n", how, folder, {"no graphics toolkit, no picture", picture}{drawn + 1});
+  end
+  cd (user_folder);
+end
+
+function yes = writable (folder)
+  % Whether this process may make a file in folder.
+  trial = fullfile (folder, "trial");
+  fid = fopen (trial, "w");
+  yes = fid >= 0;
+  if (yes)
+    fclose (fid);
+    delete (trial);
   end
 end
 

@@ -6,12 +6,15 @@
 # mexplugins_build.m, and nothing else (scripts/check_toolbox.sh); every
 # file the texts of an archive name must be in it
 # (scripts/check_references.sh); the Linux folder's own sources must build
-# with its mexplugins_build in Octave and pass their tests and the
-# archive's mexplugins_test; their plug-ins go through the stand-in host
-# suite of the linux and windows stages' builds (build/, build-windows/;
-# the Windows ones under Wine), their exports are checked, and fixed inputs
-# through both must give the same bytes. The Octave package is installed
-# and tested per user under a fresh HOME and into separate fresh prefixes.
+# with its mexplugins_build in Octave and pass their tests; every route of
+# the README and doc/ to the functions in Octave (the unzipped folder, in it
+# and from elsewhere, in both flavours; a clone, with
+# scripts/octave_package.sh; the package, per user) must work for a user
+# without root on a fresh account (scripts/check_routes.sh); the plug-ins go
+# through the stand-in host suite of the linux and windows stages' builds
+# (build/, build-windows/; the Windows ones under Wine), their exports are
+# checked, and fixed inputs through both must give the same bytes. The
+# Octave package is also installed and tested into separate fresh prefixes.
 set -eu
 cd "$(dirname "$0")/../.."
 for build in build build-windows; do
@@ -53,11 +56,16 @@ for folder in "$linux" "$windows" "$check/octave/mexplugins-$version"; do
 done
 
 echo "--- glnxa64: mexplugins_build from the archive alone, in Octave"
-octave-cli --no-history --no-init-file --path "$PWD/octave/tests" --path "$linux" \
-  --eval "test_mex_build('$check/mexplugins_build', 'oct')"
-echo "--- glnxa64: the archive's mexplugins_test, as Octave runs it, on that build"
-(cd "$check/mexplugins_build" &&
-  octave-cli --no-history --no-init-file --eval "source('$linux/mexplugins_test.m'); disp('mexplugins_test: passed')")
+# From a folder of neither the tree nor the archive: the current folder
+# comes first, and the tree's root holds a mexplugins_build.m too.
+tests=$PWD/octave/tests
+(cd "$check" && octave-cli --no-history --no-init-file --path "$tests" --path "$linux" \
+  --eval "test_mex_build('$check/mexplugins_build', 'oct')")
+
+echo "--- the documents' routes in Octave, as a user without root on a fresh account"
+# shellcheck disable=SC2086
+scripts/check_routes.sh "$PWD/dist/mexplugins-$version-glnxa64.zip" "$PWD/dist/mexplugins-$version.tar.gz" \
+  "$(echo $functions | tr ' ' ',')"
 
 # The suite's own checks of the build folders' plug-in files are replaced by
 # the same checks on the unpacked ones, the Linux ones against the portable
@@ -87,8 +95,8 @@ MEXPLUGINS_PLUGIN_DIR=$windows build-windows/wine-run build-windows/bin/plugin_d
 diff -u "$check/outputs-glnxa64.txt" "$check/outputs-win64.txt"
 echo "release: outputs of both archives agree ($(wc -l <"$check/outputs-glnxa64.txt") lines)"
 
-for layout in user split; do
-  echo "--- Octave package, $layout layout"
-  octave-cli --no-history --no-init-file --path "$PWD/octave/package" \
-    --eval "test_package('$PWD/dist/mexplugins-$version.tar.gz', 'mexplugins', '$(echo $functions | tr ' ' ',')', '$layout')"
-done
+# The per-user layout ran as a user without root among the routes.
+echo "--- Octave package, split layout"
+# shellcheck disable=SC2086
+octave-cli --no-history --no-init-file --path "$PWD/octave/package" \
+  --eval "test_package('$PWD/dist/mexplugins-$version.tar.gz', 'mexplugins', '$(echo $functions | tr ' ' ',')', 'split')"
