@@ -33,3 +33,26 @@ function [results, missing] = collect_descriptors (folder, output)
   end
   results = batch_descriptors (struct ('saved', {paths(there)}, 'files', {files(there)}));
 end
+
+%!test  # two shards' files read back as one run's results; a lost image named, or refused
+%! folder = tempname ();
+%! output = tempname ();
+%! mkdir (folder);
+%! mkdir (output);
+%! unwind_protect
+%!   rand ("state", 3);
+%!   for name = {"a.png", "b.png", "c.png"}
+%!     imwrite (uint8 (255 * rand (40, 40)), fullfile (folder, name{1}));
+%!   end
+%!   batch_descriptors (folder, "shard", [1 2], "output", output, "processes", 1, "window", 16);
+%!   [results, missing] = collect_descriptors (folder, output);
+%!   assert ({results.file}, {"a.png", "c.png"});
+%!   assert (missing, {"b.png"});
+%!   fail ("collect_descriptors (folder, output)", "1 of the 3 images .* b.png");
+%!   batch_descriptors (folder, "shard", [2 2], "output", output, "processes", 1, "window", 16);
+%!   assert (collect_descriptors (folder, output), batch_descriptors (folder, "processes", 1, "window", 16));
+%! unwind_protect_cleanup
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (folder, "s");
+%!   rmdir (output, "s");
+%! end_unwind_protect
