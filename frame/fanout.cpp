@@ -338,7 +338,7 @@ constexpr std::int64_t kReadEvery = 100000000;  // 100 ms: 10 ticks of the count
 constexpr std::int32_t kMostCpus = CPU_SETSIZE;
 
 struct Readings {
-  const char* root = nullptr;  // the seam's, when they were read
+  char root[256] = {};  // the seam's folder when they were read
   std::int64_t quota_at = 0;
   std::int64_t sampled_at = 0;  // 0: no sample yet
   std::int64_t own_at_sample = 0;
@@ -461,9 +461,10 @@ std::int32_t room_for(std::int32_t cpus, std::int32_t wanted) {
 std::int32_t quota_now() {
   if (reading.test_and_set(std::memory_order_acquire)) return last_quota.load(std::memory_order_relaxed);
   const std::int64_t now = nanoseconds_now();
-  if (readings.root != fanout_seam::root || readings.quota_at == 0 || now - readings.quota_at >= kReadEvery) {
-    if (readings.root != fanout_seam::root) readings.sampled_at = 0, readings.shares_known = false;
-    readings.root = fanout_seam::root;
+  const bool moved = std::strncmp(readings.root, fanout_seam::root, sizeof readings.root) != 0;
+  if (moved || readings.quota_at == 0 || now - readings.quota_at >= kReadEvery) {
+    if (moved) readings.sampled_at = 0, readings.shares_known = false;
+    std::snprintf(readings.root, sizeof readings.root, "%s", fanout_seam::root);
     readings.quota_at = now;
     last_quota.store(quota_cpus(), std::memory_order_relaxed);
   }
