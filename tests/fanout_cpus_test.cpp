@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -58,17 +59,29 @@ class SystemFiles {
   std::string dir_;
 };
 
-// Shares that each take a few milliseconds, so that every thread a call
-// starts finds a share of its own and the starts asked for are the call's
-// threads less the calling one.
-struct Naps {};
-void nap(std::int32_t, const Naps&) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+// Shares 1 to `threads` wait for each other, for 2 s at most, so that each
+// has a thread of its own and no thread takes a second share while starts
+// are asked for: the starts asked are then the call's threads less the
+// calling one, if they are `threads`.
+struct Meeting {
+  int threads;
+  std::atomic<int>* arrived;
+};
+void meet(std::int32_t k, const Meeting& m) {
+  if (k > m.threads) return;
+  m.arrived->fetch_add(1);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (m.arrived->load() < m.threads && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+}
 
-// The threads a large call runs on, the calling one among them. A call
-// that does not return within 20 s waits on a file, and the program stops.
-int threads_of_a_call() {
+// The threads a large call runs on, the calling one among them, where
+// `expected` is what it should be. A call that does not return within 20 s
+// waits on a file, and the program stops.
+int threads_of_a_call(int expected) {
   CountingStarts counting;
-  auto call = std::async(std::launch::async, [] { frame::run_shares(nap, Naps{}, frame::kInlineCells); });
+  std::atomic<int> arrived{0};
+  auto call = std::async(std::launch::async,
+                         [&] { frame::run_shares(meet, Meeting{expected, &arrived}, frame::kInlineCells); });
   if (call.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
     ADD_FAILURE() << "a call waits on a system file";
     std::_Exit(1);
@@ -118,7 +131,8 @@ TEST(FanoutCpus, ACpuQuotaCountsAsTheCpusItPaysFor) {
     const std::int32_t cpus = c.quota > 0 ? std::min(mask, c.quota) : mask;
     EXPECT_EQ(frame::usable_cpus(), cpus);
     const Load idle(0);
-    EXPECT_EQ(threads_of_a_call(), std::min(frame::kWorkers, cpus));
+    const int threads = std::min(frame::kWorkers, cpus);
+    EXPECT_EQ(threads_of_a_call(threads), threads);
   }
 }
 
@@ -166,10 +180,10 @@ TEST(FanoutCpus, TheLoadCountedIsOnTheMasksOwnCpus) {
     };
     stat(1000);
     // The first call has no earlier sample: it goes by the whole machine.
-    EXPECT_EQ(threads_of_a_call(), 1);
+    EXPECT_EQ(threads_of_a_call(1), 1);
     stat(1010);
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
-    EXPECT_EQ(threads_of_a_call(), c.threads);
+    EXPECT_EQ(threads_of_a_call(c.threads), c.threads);
   }
 }
 
@@ -194,9 +208,9 @@ TEST(FanoutCpus, FilesThatWouldBlockAreNotWaitedFor) {
     const SystemFiles files;
     files.fifo(c.fifo);
     for (const auto& [path, text] : c.files) files.write(path, text);
-    EXPECT_EQ(threads_of_a_call(), c.threads);
+    EXPECT_EQ(threads_of_a_call(c.threads), c.threads);
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
-    EXPECT_EQ(threads_of_a_call(), c.threads);
+    EXPECT_EQ(threads_of_a_call(c.threads), c.threads);
   }
 }
 
@@ -230,7 +244,7 @@ TEST(FanoutCpus, NothingIsReadWhereItCannotChangeTheCount) {
       files.write("sys/fs/cgroup/job/cpu.max", "100000 100000\n");
     }
     ASSERT_EQ(write(writer, load.data(), load.size()), static_cast<ssize_t>(load.size()));
-    threads_of_a_call();
+    threads_of_a_call(c.read ? std::min(frame::kWorkers, frame::usable_cpus()) : 1);
     EXPECT_EQ(load_left(), c.read ? "" : load);
     std::filesystem::remove(files.at("proc/self/cgroup"));
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
