@@ -136,40 +136,17 @@ struct Stack {
   void call() { summed_area_stack::run(summed_area_stack::make_job(in.data(), h, w, planes, out.data())); }
 };
 
-// A busy thread pinned on each CPU outside the program's affinity mask, or
-// on every CPU, while it lives: other jobs' work on the rest of the
-// machine, or on the program's CPUs too.
-class PinnedBusyThreads {
- public:
-  explicit PinnedBusyThreads(const std::string& where) {
-    if (where.empty()) return;
-    cpu_set_t mine;
-    if (sched_getaffinity(0, sizeof mine, &mine) != 0) return;
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    for (int cpu = 0; cpu < online && cpu < CPU_SETSIZE; ++cpu) {
-      if (where == "outside" && CPU_ISSET(cpu, &mine)) continue;
-      threads_.emplace_back([this, cpu] {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        sched_setaffinity(0, sizeof one, &one);
-        volatile double x = 1.0;
-        while (!stop_.load(std::memory_order_relaxed)) x = x * 1.0000001 + 1e-9;
-      });
-    }
-  }
-  int count() const { return static_cast<int>(threads_.size()); }
-  PinnedBusyThreads(const PinnedBusyThreads&) = delete;
-  PinnedBusyThreads& operator=(const PinnedBusyThreads&) = delete;
-  ~PinnedBusyThreads() {
-    stop_ = true;
-    for (std::thread& t : threads_) t.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-};
+// Each CPU outside the program's affinity mask, or every CPU: where other
+// jobs work on the rest of the machine, or on the program's CPUs too.
+std::vector<int> cpus_to_pin(const std::string& where) {
+  std::vector<int> cpus;
+  cpu_set_t mine;
+  if (where.empty() || sched_getaffinity(0, sizeof mine, &mine) != 0) return cpus;
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  for (int cpu = 0; cpu < online && cpu < CPU_SETSIZE; ++cpu)
+    if (where == "everywhere" || !CPU_ISSET(cpu, &mine)) cpus.push_back(cpu);
+  return cpus;
+}
 
 // Thread starts asked for by the calls as built, through the fan-out's seam.
 std::atomic<long> starts{0};
@@ -266,10 +243,11 @@ void latency(const Options& o) {
       print("quiet", quiet);
     }
     const BusyThreads busy(static_cast<unsigned>(o.busy));
-    const PinnedBusyThreads pinned(o.pinned);
+    const std::vector<int> pinned_on = cpus_to_pin(o.pinned);
+    const BusyThreads pinned(pinned_on);
     std::this_thread::sleep_for(std::chrono::duration<double>(o.settle));
     char condition[128];
-    std::snprintf(condition, sizeof condition, "%d busy threads, %d pinned (%s), load %s", o.busy, pinned.count(),
+    std::snprintf(condition, sizeof condition, "%d busy threads, %d pinned (%s), load %s", o.busy, static_cast<int>(pinned_on.size()),
                   o.pinned.empty() ? "none" : o.pinned.c_str(), load_average().c_str());
     const Figures f = time_calls(stack, o);
     print(condition, f);

@@ -472,6 +472,14 @@ std::int32_t quota_now() {
   reading.clear(std::memory_order_release);
   return quota;
 }
+
+// Of `cpus` in the mask, those the quota leaves; with one, the quota is
+// not read.
+std::int32_t within_quota(std::int32_t cpus) {
+  if (cpus <= 1) return 1;
+  const std::int32_t quota = quota_now();
+  return quota > 0 && quota < cpus ? quota : cpus;
+}
 #elif defined(_WIN32)
 // The CPU rate that a job object the process is in caps it to (what
 // containers and job schedulers set), as CPUs, rounded up: 0 where none.
@@ -501,10 +509,7 @@ std::int32_t usable_cpus() {
 #elif defined(__linux__)
   cpu_set_t set;
   bool in_set = false;
-  const std::int32_t n = affinity(set, in_set);
-  if (n <= 1) return 1;
-  const std::int32_t quota = quota_now();
-  return quota > 0 && quota < n ? quota : n;
+  return within_quota(affinity(set, in_set));
 #else
   const long n = sysconf(_SC_NPROCESSORS_ONLN);
   return n > 0 ? static_cast<std::int32_t>(n) : 1;
@@ -523,19 +528,17 @@ std::int32_t threads_for(std::int32_t busy, bool forced) {
   cpu_set_t set;
   bool in_set = false;
   const std::int32_t cpus = affinity(set, in_set);
-  if (cpus <= 1) return 1;
-  const std::int32_t quota = quota_now();
-  const std::int32_t allowed = quota > 0 && quota < cpus ? quota : cpus;
+  const std::int32_t allowed = within_quota(cpus);
+#else
+  const std::int32_t cpus = usable_cpus(), allowed = cpus;
+#endif
   if (forced) return std::min(kWorkers, allowed);
   const std::int32_t wanted = std::min(busy, allowed);
   if (wanted <= 1) return 1;
+#if defined(__linux__)
   return std::min(wanted, room_for(cpus, wanted, set, in_set));
 #else
-  const std::int32_t allowed = usable_cpus();
-  if (forced) return std::min(kWorkers, allowed);
-  const std::int32_t wanted = std::min(busy, allowed);
-  if (wanted <= 1) return 1;
-  return std::min(wanted, room_for(allowed, wanted));
+  return std::min(wanted, room_for(cpus, wanted));
 #endif
 }
 
