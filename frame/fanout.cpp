@@ -112,7 +112,7 @@ std::int64_t thread_cpu_nanoseconds() {
 
 // The CPU time that the fan-out's large calls have taken, on their calling
 // threads and the threads they started: the process's own share of the
-// busy time of its CPUs, which is not other load (cpu_readings).
+// busy time of its CPUs, which is not other load (sample_cpus).
 std::atomic<std::int64_t> own_nanoseconds{0};
 #endif
 
