@@ -18,10 +18,11 @@
 %   put the operands and on the processor, and may differ from the host's
 %   own X(:,:,a) .* X(:,:,b). Calls with 2^21 cells or more to write and read
 %   (about H*W*C*(C+3)/2) share the pixels out over up to four threads, as
-%   the CPUs and (on Linux) the load allow; smaller ones run on the calling
-%   thread. Every thread computes in the calling thread's floating-point
-%   state (rounding, flush to zero), so the results are the same either
-%   way.
+%   the CPUs, a CPU quota and (on Linux) the load on those CPUs allow;
+%   smaller ones run on the calling thread. Every thread computes in the
+%   calling thread's floating-point state (rounding, flush to zero), and
+%   the exception flags they raise are the calling thread's afterwards, so
+%   the results and flags are the same either way.
 %
 %   Together with SUMMED_AREA_STACK this gives the second moments of the
 %   channels over any rectangle in constant time, and so the covariance of

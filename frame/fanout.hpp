@@ -59,7 +59,10 @@ void wait_past(const Signal& signal, std::int32_t seen);
 
 // The CPUs that this thread, and so every thread it starts, may run on: the
 // affinity mask that taskset, cgroup cpusets and job schedulers set (on
-// Windows, the process's). At least 1.
+// Windows, the process's), and no more than a CPU quota lets its process
+// keep busy (Linux: the cgroup's cpu.max or cpu.cfs_quota_us over its
+// period, what docker --cpus sets; Windows: a job object's hard cap of the
+// CPU rate), rounded up. At least 1.
 std::int32_t usable_cpus();
 
 namespace detail {
@@ -101,13 +104,16 @@ void run_erased(ErasedShare share, const void* bound, std::int64_t cells, std::i
 // share 1, starts threads one after the other while work is left for them,
 // and works beside them; every thread begins the shares that no thread has
 // begun, until none are left, and computes in the caller's floating-point
-// state (rounding, FTZ, DAZ), taken when the call starts. There are no more
-// threads in all than the CPUs the caller may run on (none with one CPU),
-// nor than the system's load leaves room for (on Linux: the threads running
-// or ready to run as the call starts; none where every CPU is taken), as a
-// started thread would otherwise run
-// late and the call wait for it. A thread that cannot be started leaves its
-// shares to the others.
+// state (rounding, FTZ, DAZ), taken when the call starts; the exception
+// flags the threads raise are added to the caller's when all are done. There
+// are no more threads in all than usable_cpus() (none with one CPU), nor
+// than the load on the caller's CPUs leaves room for (on Linux: the threads
+// running or ready to run on the machine as the call starts, or where they
+// leave too little room and the mask is not the whole machine, the busy
+// time of the mask's own CPUs over the last 100 ms or so; none where every
+// CPU is taken), as a started thread would otherwise run late and the call
+// wait for it. A thread that cannot be started leaves its shares to the
+// others.
 //
 // Only shares 1 to `busy` have work: threads start only while one of them
 // has not begun, and none when just one has work.
@@ -173,6 +179,10 @@ extern Path path;
 // to run, the caller among them), in place of the system's own; null: the
 // system's.
 extern double (*load)();
+// The folder that the system's files are read under, in place of the root
+// (/proc/loadavg, /proc/stat, /proc/self/cgroup, the cgroup's quota under
+// /sys/fs/cgroup), where tests lay out fixtures; "": the root.
+extern const char* root;
 }  // namespace fanout_seam
 
 }  // namespace frame

@@ -27,12 +27,13 @@
 %   (summed_area_stack([Inf 1; 1 1]) is [0 0 0; 0 Inf Inf; 0 Inf NaN],
 %   where cumsum(cumsum(X,1),2) gives Inf); a -Inf the same. Calls with
 %   2^21 cells or more to write and read (about 2*H*W*C) share the planes
-%   out over up to four threads, as the CPUs and (on Linux) the load
-%   allow, a single plane in tiles (one lower than 88 rows or narrower than
-%   129 columns stays on the calling thread); smaller calls run on the
-%   calling thread. Every thread computes in the calling thread's
-%   floating-point state (rounding, flush to zero), so the results are the
-%   same either way.
+%   out over up to four threads, as the CPUs, a CPU quota and (on Linux)
+%   the load on those CPUs allow, a single plane in tiles (one lower than
+%   88 rows or narrower than 129 columns stays on the calling thread);
+%   smaller calls run on the calling thread. Every thread computes in the
+%   calling thread's floating-point state (rounding, flush to zero), and
+%   the exception flags they raise are the calling thread's afterwards, so
+%   the results and flags are the same either way.
 %
 %   Accuracy: on integer-valued X (double() of an integer image, say) every
 %   cell is exact, and the same as cumsum(cumsum(X,1),2), as long as the

@@ -3,7 +3,8 @@
 // x86, whether results are flushed to zero (FTZ) and subnormal inputs read
 // as zero (DAZ). Each case sets a state on the calling thread, calls a
 // plug-in through the stand-in host, and compares with the reference the
-// calling thread computes in the same state. The program is built with
+// calling thread computes in the same state. The exception flags a call
+// leaves are those of the reference too, whichever thread raised them. The program is built with
 // -frounding-math, so that the compiler keeps the reference's arithmetic
 // where the state is set.
 #include <gtest/gtest.h>
@@ -133,6 +134,57 @@ TEST(FloatState, EveryThreadComputesInTheCallersState) {
       }
     }
   }
+}
+
+// Integers, whose sums and products are exact, but for a block of cells
+// from (rows, columns) on in plane `plane` on, which hold `odd`: the cells
+// of a share other than the calling thread's.
+struct Flagged {
+  const char* name;
+  const char* plugin;
+  std::vector<int> dims;
+  int row, column, plane;
+  double odd;
+};
+
+const Flagged kFlagged[] = {
+    {"channel_products, the last pixels overflow", "channel_products", {512, 512, 3}, 0, 448, 0, 1e200},
+    {"channel_products on the calling thread", "channel_products", {64, 48, 3}, 0, 40, 0, 1e200},
+    {"the last tiles of a plane overflow", "summed_area_stack", {1080, 1920}, 900, 1700, 0, 1e307},
+    {"the last tiles round", "summed_area_stack", {1080, 1920}, 900, 1700, 0, 0.1},
+    {"the last plane rounds", "summed_area_stack", {600, 640, 3}, 0, 0, 2, 0.1},
+    {"summed_area_stack on the calling thread", "summed_area_stack", {64, 48, 3}, 50, 40, 2, 1e307},
+};
+
+TEST(FloatState, TheCallersFlagsAreThoseOneThreadLeaves) {
+  for (const Flagged& f : kFlagged) {
+    SCOPED_TRACE(f.name);
+    const Path p{f.name, f.plugin, f.dims};
+    const int h = f.dims[0], w = f.dims[1];
+    const std::int64_t planes = product_of(f.dims, 2);
+    std::vector<double> in(static_cast<std::size_t>(product_of(f.dims)));
+    std::mt19937 gen(11);
+    for (std::int64_t k = 0; k < planes; ++k)
+      for (int c = 0; c < w; ++c)
+        for (int r = 0; r < h; ++r)
+          in[static_cast<std::size_t>(r + h * (c + w * k))] =
+              k >= f.plane && c >= f.column && r >= f.row ? f.odd : static_cast<double>(gen() % 64);
+    const standin::Array a = standin::make<double>(f.dims, in);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const std::vector<double> want = reference(p, in);
+    const int raised = std::fetestexcept(FE_ALL_EXCEPT);
+    // Else the data would not show flags that a thread kept to itself.
+    ASSERT_NE(raised, 0);
+    for (int round = 0; round < 3; ++round) {
+      std::feclearexcept(FE_ALL_EXCEPT);
+      const standin::CallResult r = call(p.plugin, {a.get()});
+      const int after = std::fetestexcept(FE_ALL_EXCEPT);
+      ASSERT_FALSE(r.error) << *r.error;
+      EXPECT_TRUE(same_bits(standin::values<double>(r.out()), want));
+      EXPECT_EQ(after, raised) << "round " << round;
+    }
+  }
+  std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 }  // namespace

@@ -57,25 +57,35 @@ struct Running {
 void smallest_tiles(const summed_area_stack::Job& job) {
   summed_area_stack::run_in_tiles(job, summed_area_stack::kMinBandRows, 8);
 }
+// Bands of a few rows more than the least, blocks of three groups.
+void wider_tiles(const summed_area_stack::Job& job) {
+  summed_area_stack::run_in_tiles(job, summed_area_stack::kMinBandRows + 5, 24);
+}
 void by_rule(const summed_area_stack::Job& job) { summed_area_stack::run(job); }
 
+// The tests compare finite data only: a NaN or an infinity would spread
+// over every cell below and to the right of it, and hide a wrong one.
 TEST(SummedAreaSplit, SameBitsAsTheRowOrderRuleAtEveryEdgeOfTilesAndStrips) {
-  // Rows around the strips' first and last steps and a band's least
-  // height and its multiples; columns around the groups of eight in flight,
-  // which are also the smallest blocks.
+  // Rows around the strips' first and last steps, a band's least height
+  // with every remainder of the vector registers' rows (2, 4, 8), and its
+  // multiples; columns of every remainder of the groups of eight in
+  // flight, which are also the smallest blocks, over one and two groups,
+  // and a few past more.
   const std::int32_t band = summed_area_stack::kMinBandRows;
-  const std::int32_t rows[] = {1, 7, 8, 9, 31, 32, 33, band, band + 1, 2 * band - 1, 2 * band, 2 * band + 1,
-                               3 * band};
-  const std::int32_t columns[] = {2, 9, 10, 17, 18, 25, 26, 34};
+  const std::int32_t rows[] = {1,        7,        8,        9,        31,       32,       33,
+                               band,     band + 1, band + 2, band + 3, band + 4, band + 5, band + 6,
+                               band + 7, 2 * band - 1, 2 * band, 2 * band + 1, 3 * band};
+  std::vector<std::int32_t> columns = {25, 29, 34, 61};
+  for (std::int32_t w = 2; w <= 17; ++w) columns.push_back(w);
   const struct {
     const char* name;
     void (*run)(const summed_area_stack::Job&);
-  } modes[] = {{"smallest tiles", smallest_tiles}, {"by the rule", by_rule}};
+  } modes[] = {{"smallest tiles", smallest_tiles}, {"wider tiles", wider_tiles}, {"by the rule", by_rule}};
   std::uint32_t seed = 1;
   for (const std::int32_t h : rows) {
     for (const std::int32_t w : columns) {
-      for (const std::int32_t planes : {1, 2, 3}) {
-        const std::vector<double> in = mixed_doubles(static_cast<std::size_t>(h) * w * planes, seed++);
+      for (const std::int32_t planes : {1, 3}) {
+        const std::vector<double> in = random_doubles(static_cast<std::size_t>(h) * w * planes, seed++);
         const std::vector<double> want = summed_area_reference(in, h, w, planes);
         for (const Way& way : kWays) {
           const Running running(way);
@@ -96,7 +106,7 @@ TEST(SummedAreaSplit, ManyRoundsOfTilesOnThreads) {
   // Under ThreadSanitizer, a missing order between a tile and the tiles it
   // reads shows up as a race; the rounds vary who computes which tile.
   const std::int32_t h = 3 * summed_area_stack::kMinBandRows + 5, w = 61;
-  const std::vector<double> in = mixed_doubles(static_cast<std::size_t>(h) * w * 2, 77);
+  const std::vector<double> in = random_doubles(static_cast<std::size_t>(h) * w * 2, 77);
   for (const std::int32_t planes : {1, 2}) {
     const std::vector<double> want = summed_area_reference(in, h, w, planes);
     const Running running(kWays[1]);

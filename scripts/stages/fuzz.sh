@@ -6,6 +6,9 @@
 # other than the row-order reference's fails; the input is kept in
 # build-fuzz/crashes/. The threaded harness must have reached each of its
 # paths: tiles computed, thread starts asked for by every threaded path.
+# The threaded harness runs three times as long (90 s by default): a
+# one-ulp error planted in the last cell of a plane's last tile took it 1 to
+# 31 s to find (CONTRIBUTING.md).
 #   FUZZ_SECONDS=600 scripts/stages/fuzz.sh    runs each one longer
 set -eu
 cd "$(dirname "$0")/../.."
@@ -49,8 +52,10 @@ for harness in build-fuzz/fuzz/fuzz_*; do
     "$harness" -timeout=30 -rss_limit_mb=2048 -artifact_prefix="build-fuzz/crashes/$name-" "$@" \
                2>"build-fuzz/$name-threads.log" || failed "$name" "build-fuzz/$name-threads.log"
   fi
-  echo "--- $name: ${seconds}s"
-  "$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  run_for=$seconds
+  [ "$name" = threaded ] && run_for=$((seconds * 3))
+  echo "--- $name: ${run_for}s"
+  "$harness" -max_total_time="$run_for" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
              -artifact_prefix="build-fuzz/crashes/$name-" "build-fuzz/corpus/$name" "build-fuzz/seeds/$name" \
              2>"build-fuzz/$name.log" || failed "$name" "build-fuzz/$name.log"
   grep -E '^stat::(number_of_executed_units|new_units_added)' "build-fuzz/$name.log"
