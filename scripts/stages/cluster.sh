@@ -14,7 +14,9 @@
 # result with one bit changed must fail the check, a task cancelled before
 # it runs must make collect_descriptors name its images, and the same
 # array submitted again must finish the batch; an array of listed indices
-# must be refused by its tasks.
+# must be refused by its tasks. A third shape, one node of every CPU that
+# binds tasks to their CPUs: a 4-CPU task beside a job that keeps the
+# other CPUs busy must get its threads.
 #   scripts/stages/cluster.sh             the checks (about a minute)
 #   scripts/stages/cluster.sh --measure   images per second on one node and
 #                                         on three, and the scheduler's cost
@@ -58,10 +60,16 @@ stop_all() {
     done
     kill -9 "$pid" 2>/dev/null || true
   done
+  # A job's step daemon outlives a killed slurmd: it logs into our folder.
+  for pid in $(pgrep -x slurmstepd); do
+    ls -l "/proc/$pid/fd" 2> /dev/null | grep -q "$tmp/" && kill -9 "$pid" 2> /dev/null
+  done
   for ns in $namespaces; do
     ip netns delete "$ns" 2>/dev/null || true
   done
   if id "$user" > /dev/null 2>&1; then
+    # A job's process that left its process group outlives scancel.
+    pkill -KILL -u "$user" 2>/dev/null && sleep 0.2
     userdel "$user" 2>/dev/null || echo "cluster: the account $user is left: it has processes" >&2
   fi
   rm -rf "$tmp"
@@ -122,7 +130,9 @@ client_net=""
 
 # slurm.conf for the nodes of the shape: "name address port" lines on stdin.
 # task/none: with task/affinity, nodes that share a host would all pin
-# their tasks to its first CPUs.
+# their tasks to its first CPUs; the busy node alone binds its tasks.
+node_cpus=$cpus
+task_plugin=task/none
 write_conf() {
   cat > "$tmp/slurm.conf" <<EOF
 ClusterName=mexplugins
@@ -140,7 +150,7 @@ SlurmctldLogFile=$tmp/log/slurmctld.log
 SlurmdLogFile=$tmp/log/slurmd-%n.log
 MailProg=/bin/true
 ProctrackType=proctrack/pgid
-TaskPlugin=task/none
+TaskPlugin=$task_plugin
 SelectType=select/cons_tres
 SelectTypeParameters=CR_CPU
 SlurmdParameters=config_overrides
@@ -152,7 +162,7 @@ AccountingStorageType=accounting_storage/none
 EOF
   while read -r name addr nodeport; do
     mkdir -p "$tmp/spool/$name"
-    echo "NodeName=$name NodeAddr=$addr Port=$nodeport CPUs=$cpus State=UNKNOWN" >> "$tmp/slurm.conf"
+    echo "NodeName=$name NodeAddr=$addr Port=$nodeport CPUs=$node_cpus State=UNKNOWN" >> "$tmp/slurm.conf"
   done
   echo "PartitionName=batch Nodes=ALL Default=YES MaxTime=INFINITE State=UP" >> "$tmp/slurm.conf"
   chmod 644 "$tmp/slurm.conf"
@@ -186,9 +196,15 @@ start_cluster() {
   rm -rf "$tmp/state" "$tmp/spool" "$tmp"/log/slurm*.log
   mkdir -p "$tmp/state" "$tmp/spool"
   node_net=""
-  if [ "$1" = one ]; then
+  node_cpus=$cpus
+  task_plugin=task/none
+  if [ "$1" = one ] || [ "$1" = busy ]; then
     controller_addr=127.0.0.1
     client_net=""
+    if [ "$1" = busy ]; then
+      node_cpus=$(nproc)
+      task_plugin=task/affinity
+    fi
     echo "n1 127.0.0.1 $((port + 1))" | write_conf
   elif make_namespaces; then
     controller_addr=10.29.0.1
@@ -294,10 +310,52 @@ check_results() {
   octave_user "array_results ('check', 'photos', '$1', 'reference.mat')" || fail "$2: the results differ"
 }
 
-# The place for a check of the threads a 4-CPU task gets on a node whose
-# other CPUs are busy; none yet.
+# A task of 4 CPUs on a node of every CPU here, bound to its CPUs, beside
+# another job whose busy loops, two per CPU, fill every other CPU: from
+# its second large call on (the first has no earlier reading of its
+# CPUs), each call starts a thread for each of the task's other CPUs.
+# tests/threads_started, of the linux stage's build, counts them.
 busy_node_threads() {
-  :
+  all=$(nproc)
+  if [ "$all" -le "$cpus" ]; then
+    echo "cluster: $all CPUs leave none beside a task of $cpus: the threads check is skipped"
+    return 0
+  fi
+  if [ ! -x build/tests/threads_started ]; then
+    cmake -S . -B build -DMEXPLUGINS_WERROR=ON > /dev/null
+    cmake --build build -j "$all" --target mexplugins_threads_started mexplugins_summed_area_stack > /dev/null
+  fi
+  mkdir -p "$home/probe"
+  cp build/tests/threads_started build/standin/libmx.so build/standin/libmex.so \
+     build/summed_area_stack.mexa64 "$home/probe/"
+  chown -R "$user:" "$home/probe"
+  start_cluster busy
+  others=$((all - cpus))
+  busy=$(as_user "sbatch --parsable --output=/dev/null --time=3 --cpus-per-task=$others \
+    --wrap 'for i in \$(seq $((2 * others))); do timeout --foreground 120 sh -c \"while :; do :; done\" & done; wait'" |
+    cut -d';' -f1)
+  for _ in $(seq 100); do
+    [ "$(as_user "squeue -h -j $busy -o %T")" != RUNNING ] || break
+    sleep 0.1
+  done
+  [ "$(as_user "squeue -h -j $busy -o %T")" = RUNNING ] || fail "the busy job did not start"
+  probe=$(as_user "sbatch --parsable --output=probe.out --cpus-per-task=$cpus --wrap \
+    'grep Cpus_allowed_list /proc/self/status; LD_LIBRARY_PATH=\$HOME/probe MEXPLUGINS_PLUGIN_DIR=\$HOME/probe probe/threads_started 4000 6000 1 4'" |
+    cut -d';' -f1)
+  ended=$(wait_array "$probe")
+  as_user "scancel $busy"
+  sed 's/^/cluster: busy node: /' "$home/probe.out"
+  [ "$ended" = "COMPLETED 1" ] || fail "the task beside the busy job: ended $(echo $ended)"
+  mask=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' "$home/probe.out")
+  [ "$(echo "$mask" | tr ',' '\n' | awk -F- '{ n += NF == 2 ? $2 - $1 + 1 : 1 } END { print n }')" = "$cpus" ] ||
+    fail "the task beside the busy job runs on CPUs $mask, not on $cpus of its own"
+  # Each call from the second on starts threads, and one of them all 3 (a
+  # moment's other work on the task's CPUs may take one).
+  started=$(sed -n 's/.*call [2-9]: \([0-9]*\) worker threads started/\1/p' "$home/probe.out")
+  [ "$(echo "$started" | wc -l)" -eq 3 ] && ! echo "$started" | grep -qx 0 && echo "$started" | grep -qx 3 ||
+    fail "beside the busy job, the calls of a task of $cpus CPUs after the first started $(echo $started) threads, not 3"
+  echo "cluster: a task of $cpus CPUs beside a busy job: its calls after the first start their threads"
+  stop_cluster
 }
 
 if [ "$measure" -eq 0 ]; then
@@ -323,9 +381,11 @@ if [ "$measure" -eq 0 ]; then
   start_cluster one
   run_array 1 "--array=0-7" one > /dev/null
   check_results one "one node"
-  busy_node_threads
   echo "cluster: one node: all $images images, the bits of one process"
   stop_cluster
+
+  echo "--- one node of every CPU: a task of $cpus CPUs beside a job that keeps the others busy"
+  busy_node_threads
 
   echo "--- three nodes: the job script's own array"
   start_cluster three
