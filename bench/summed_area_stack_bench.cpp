@@ -232,9 +232,10 @@ void side(benchmark::State& state, Case c, std::string which, bool fresh, bool l
       summed_area_stack::run(job);
     }
     if (which == "scalar") {
-      job.path = frame::VectorPath::plain;
-      job.stream = false;
-      summed_area_stack::run(job);
+      const frame::vector_seam::Force scalar(frame::VectorPath::plain);
+      Job plain = summed_area_stack::make_job(in, c.h, c.w, c.planes, out);
+      plain.stream = false;
+      summed_area_stack::run(plain);
     }
     if (which == "call1") {
       frame::fanout_seam::path = frame::fanout_seam::Path::calling_thread;
