@@ -24,13 +24,13 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/busy_threads.hpp"
+#include "bench/random_values.hpp"
 #include "frame/fanout.hpp"
 #include "summed_area_stack/workers.hpp"
 
@@ -73,14 +73,6 @@ bool parse(int argc, char** argv, Options& o) {
   }
   if ((argc - 2) % 2 != 0) return false;
   return o.table == "latency" || o.table == "throughput";
-}
-
-std::vector<double> random_values(std::size_t n, unsigned seed) {
-  std::mt19937_64 gen(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  std::vector<double> v(n);
-  for (double& x : v) x = u(gen);
-  return v;
 }
 
 // A stack of `planes` planes with its warm output.
