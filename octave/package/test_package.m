@@ -95,6 +95,11 @@ function check_installed (fname, root)
   if (isempty (strfind (text, sprintf ("%s(", upper (fname)))))
     error ("test_package: help %s does not show its help text", fname);
   end
+  % What its help file calls where the .oct is missing.
+  if (! strncmp (which ("mexplugins_missing"), root, numel (root)))
+    error ("test_package: the package's mexplugins_missing, which %s.m calls, resolves to '%s'", fname, ...
+           which ("mexplugins_missing"));
+  end
   [call, expected] = known_call (fname);
   actual = call ();
   if (! isequal (actual, expected))

@@ -10,7 +10,9 @@ function missing_compiled (source_dir, oct_dir, functions)
     lone = tempname ();
     mkdir (lone);
     unwind_protect
+      % With what every folder of help files holds beside them.
       copyfile (fullfile (source_dir, name, [name ".m"]), lone);
+      copyfile (fullfile (source_dir, "mexplugins_missing.m"), lone);
       addpath (lone);
       % From inside the folder, so that no compiled file in the current one
       % answers instead.
@@ -56,6 +58,7 @@ function check_error (name, folder)
       end
       continue;
     end
-    error ("missing_compiled: %s without its compiled file raised no error", name);
+    error (["missing_compiled: %s without its compiled file raised no error: its help file needs " ...
+            "the body that calls mexplugins_missing (CONTRIBUTING.md, Adding a plug-in)"], name);
   end
 end

@@ -12,7 +12,8 @@
 #               tables, the dump of fixed inputs, the fuzzers' seeds, and
 #               the toolbox folder.
 #   MODE=octave the Octave builds: the tables of the Octave tests, its own
-#               tests in both flavours, the package and mexplugins_build.
+#               tests in both flavours, its help file without its compiled
+#               function, the package and mexplugins_build.
 cmake_minimum_required(VERSION 3.18)
 
 set(name double_it2)
@@ -139,6 +140,22 @@ elseif(MODE STREQUAL "octave")
                --target mexplugins_${name}_octave_mex mexplugins_${name}_octave_oct mexplugins_octave_package)
   run(0 output ${ctest} -R "^octave_(mex|oct)_${name}$")
   expect_text("${output}" "100% tests passed, 0 tests failed out of 2")
+
+  # Its help file alone, as octave_missing_compiled takes each of the others:
+  # without the body that calls mexplugins_missing the check fails naming it.
+  set(missing ${OCTAVE} --no-history --no-init-file --path ${copy}/octave/tests
+      --eval "missing_compiled('${copy}', '${build}/octave/oct', '${name}')")
+  file(READ ${copy}/${name}/${name}.m help)
+  string(REGEX REPLACE "\nfunction varargout = [^\n]*\n([^\n]*\n)*end\n" "\n" bare "${help}")
+  if(bare STREQUAL help)
+    fail("${name}/${name}.m holds no body to take out")
+  endif()
+  file(WRITE ${copy}/${name}/${name}.m "${bare}")
+  run(failure output ${missing})
+  expect_text("${output}" "its help file needs the body that calls mexplugins_missing")
+  file(WRITE ${copy}/${name}/${name}.m "${help}")
+  run(0 output ${missing})
+  expect_text("${output}" "${name}: the help file alone raises the missing-file error")
 
   # The package lists it, builds it and ships its tests.
   file(GLOB stage LIST_DIRECTORIES true ${build}/octave/package/mexplugins-*)
