@@ -55,8 +55,9 @@
 #endif
 #endif
 
-// Column `i` of row FRAME_VECTOR_ROW, for frame/vector_row.hpp: the rows'
-// columns as lists, padded past the last row with rows not built.
+// The columns of row FRAME_VECTOR_ROW, for frame/vector_row.hpp: entry i
+// of each column of the table as a list, padded past the last row with
+// rows that are not built.
 #define FRAME_VECTOR_EXPAND(x) x
 #define FRAME_VECTOR_AT(i, ...) FRAME_VECTOR_AT_I(i, __VA_ARGS__)
 #define FRAME_VECTOR_AT_I(i, ...) FRAME_VECTOR_EXPAND(FRAME_VECTOR_AT_##i(__VA_ARGS__))
