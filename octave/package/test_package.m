@@ -40,7 +40,7 @@ function test_package (archive, name, functions, layout)
     check_doc_cache (names{1}, layout);
     examples = check_contents (name, names);
     check_news (name);
-    check_package_tests (name, numel (names), examples + 2);
+    check_package_tests (name, numel (names), examples + 3);
     check_script_test (name);
     check_lookfor (name, names);
     check_demo (name, root);
@@ -198,7 +198,7 @@ end
 function check_package_tests (name, functions, others)
   % pkg test does not fail on failures: its summary has to be read. Every
   % function's file has tests; the package's other .m files (Contents.m,
-  % mexplugins_test.m, the examples) have none.
+  % mexplugins_test.m, mexplugins_missing.m, the examples) have none.
   text = evalc (sprintf ("pkg test %s", name));
   passed = regexp (text, "PASS\\s+(\\d+)", "tokens", "once");
   failed = regexp (text, "FAIL\\s+(\\d+)", "tokens", "once");
