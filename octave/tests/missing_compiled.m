@@ -43,6 +43,11 @@ function missing_compiled (source_dir, oct_dir, functions)
 end
 
 function check_error (name, folder)
+  % Without a function, the file is a script, which takes no arguments.
+  if (isempty (regexp (fileread (fullfile (folder, [name ".m"])), "^function ", "lineanchors", "once")))
+    error (["missing_compiled: %s.m has no body: a help file needs the body that calls " ...
+            "mexplugins_missing (CONTRIBUTING.md, Adding a plug-in)"], name);
+  end
   expected = sprintf (["%s: the compiled function %s.oct or %s.mex is missing from %s; " ...
                        "install the mexplugins package (pkg install), or build it with mexplugins_build."], ...
                       name, name, name, folder);
@@ -58,7 +63,6 @@ function check_error (name, folder)
       end
       continue;
     end
-    error (["missing_compiled: %s without its compiled file raised no error: its help file needs " ...
-            "the body that calls mexplugins_missing (CONTRIBUTING.md, Adding a plug-in)"], name);
+    error ("missing_compiled: %s without its compiled file raised no error", name);
   end
 end
