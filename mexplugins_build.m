@@ -125,6 +125,11 @@ for k = 1:numel(plugins)
   end
   files{k} = target;
 end
+% What the help files call where a compiled function is missing.
+[copied, message] = copyfile(fullfile(root, 'mexplugins_missing.m'), outdir);
+if ~copied
+  error('mexplugins_build: cannot copy mexplugins_missing.m: %s', message);
+end
 
 fprintf('mexplugins_build: built with %s in %s:\n', host, outdir);
 for k = 1:numel(plugins)

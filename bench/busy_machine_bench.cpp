@@ -30,7 +30,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,6 +39,7 @@
 #include <unistd.h>
 
 #include "bench/busy_threads.hpp"
+#include "bench/random_values.hpp"
 #include "frame/fanout.hpp"
 #include "summed_area_stack/workers.hpp"
 
@@ -112,14 +112,6 @@ bool parse(int argc, char** argv, Options& o) {
   }
   if (!o.pinned.empty() && o.pinned != "outside" && o.pinned != "everywhere") return false;
   return !o.shapes.empty() && (o.table == "latency" || o.table == "throughput");
-}
-
-std::vector<double> random_values(std::size_t n, unsigned seed) {
-  std::mt19937_64 gen(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  std::vector<double> v(n);
-  for (double& x : v) x = u(gen);
-  return v;
 }
 
 // A stack of `planes` planes with its warm output.

@@ -62,11 +62,27 @@ standin::Array fresh_output(const Shape& s) {
   return standin::make_array(standin::kDouble, {s.h, s.w, s.pairs()});
 }
 
+// Row i of the stack: every column and pair plane of that row, nothing else:
+// the row split's kernel, which only this comparison uses.
+void pair_products_row(const double* in, double* out, std::int32_t h, std::int32_t w,
+                              std::int32_t channels, std::int32_t i) {
+  const std::int64_t plane = std::int64_t{h} * w;
+  for (std::int32_t j = 0; j < w; ++j) {
+    const std::int64_t pixel = i + std::int64_t{h} * j;
+    std::int64_t p = 0;
+    for (std::int32_t a = 0; a < channels; ++a) {
+      for (std::int32_t b = a; b < channels; ++b) {
+        out[pixel + plane * p] = in[pixel + plane * b] * in[pixel + plane * a];
+        ++p;
+      }
+    }
+  }
+}
+
 // The interleaved-row split: worker k takes rows k-1, k+3, ...
 void interleaved_rows(std::int32_t k, const channel_products::Job& job) {
-  frame::for_each_in_share(k, job.h, [&](std::int32_t i) {
-    channel_products::pair_products_row(job.in, job.out, job.h, job.w, job.channels, i);
-  });
+  frame::for_each_in_share(k, job.h,
+                           [&](std::int32_t i) { pair_products_row(job.in, job.out, job.h, job.w, job.channels, i); });
 }
 
 // The memory limit: worker k reads its quarter of the input's bytes and

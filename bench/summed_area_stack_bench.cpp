@@ -38,7 +38,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +45,7 @@
 #include "bench/best_times.hpp"
 #include "bench/busy_threads.hpp"
 #include "bench/flags.hpp"
+#include "bench/random_values.hpp"
 #ifdef MEXPLUGINS_HALIDE_PEER
 #include "bench/summed_area_halide.hpp"
 #endif
@@ -130,14 +130,6 @@ peer::Pool& peer_pool(int threads) {
   static peer::Pool four(4);
   static peer::Pool one(1);
   return threads == 1 ? one : four;
-}
-
-std::vector<double> random_values(std::size_t n, unsigned seed) {
-  std::mt19937_64 gen(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  std::vector<double> v(n);
-  for (double& x : v) x = u(gen);
-  return v;
 }
 
 // The case's input as a host array, a single plane without a trailing
@@ -232,9 +224,10 @@ void side(benchmark::State& state, Case c, std::string which, bool fresh, bool l
       summed_area_stack::run(job);
     }
     if (which == "scalar") {
-      job.path = frame::VectorPath::plain;
-      job.stream = false;
-      summed_area_stack::run(job);
+      const frame::vector_seam::Force scalar(frame::VectorPath::plain);
+      Job plain = summed_area_stack::make_job(in, c.h, c.w, c.planes, out);
+      plain.stream = false;
+      summed_area_stack::run(plain);
     }
     if (which == "call1") {
       frame::fanout_seam::path = frame::fanout_seam::Path::calling_thread;

@@ -17,8 +17,6 @@ using channel_products::Job;
 void check(const mxArray* input, frame::OutputPlan& plan, Job& job) {
   std::vector<std::int32_t> dims = frame::double_stack_dims(input);
   const auto* in = static_cast<const double*>(frame::host::data(input));
-  for (std::int32_t d : dims)
-    if (d < 0) frame::fail(frame::kInternalError);  // no host array has such a size
   const std::int32_t channels = dims.size() > 2 ? dims[2] : 1;
   const std::int64_t pairs = channel_products::pair_count(channels);
   if (2 * pairs > INT32_MAX) frame::fail(frame::kTooLarge);  // C(C+1) itself

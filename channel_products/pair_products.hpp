@@ -19,22 +19,6 @@ constexpr std::int64_t pair_count(std::int32_t channels) {
   return std::int64_t{channels} * (std::int64_t{channels} + 1) / 2;
 }
 
-// Row i of the stack: every column and pair plane of that row, nothing else.
-inline void pair_products_row(const double* in, double* out, std::int32_t h, std::int32_t w,
-                              std::int32_t channels, std::int32_t i) {
-  const std::int64_t plane = std::int64_t{h} * w;
-  for (std::int32_t j = 0; j < w; ++j) {
-    const std::int64_t pixel = i + std::int64_t{h} * j;
-    std::int64_t p = 0;
-    for (std::int32_t a = 0; a < channels; ++a) {
-      for (std::int32_t b = a; b < channels; ++b) {
-        out[pixel + plane * p] = in[pixel + plane * b] * in[pixel + plane * a];
-        ++p;
-      }
-    }
-  }
-}
-
 // Pixels begin to end-1 of the plane (pixel q = i + h*j), in every pair plane:
 // one streaming pass over the range per plane, planes in packed order. With
 // `stream`, the products go out through streaming stores, for outputs far

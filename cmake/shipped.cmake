@@ -13,10 +13,11 @@ set(MEXPLUGINS_SHIPPED_EXAMPLES batch_descriptors.m box_rounding.m collect_descr
 
 # mexplugins_build_sources(root plugins out): the files, relative to root,
 # that mexplugins_build.m builds `plugins` from, itself and plugins.txt
-# included.
+# included, and mexplugins_missing.m, which the help files call where the
+# compiled functions are missing and mexplugins_build puts beside them.
 function(mexplugins_build_sources root plugins out)
   set(globs frame/*.cpp frame/*.hpp frame/link/*.map)
-  set(files mexplugins_build.m plugins.txt frame/flags.txt octave/oct_flags.txt octave/tools/octave_help_header.m)
+  set(files mexplugins_build.m mexplugins_missing.m plugins.txt frame/flags.txt octave/oct_flags.txt octave/tools/octave_help_header.m)
   foreach(name IN LISTS plugins)
     list(APPEND globs ${name}/*.cpp ${name}/*.hpp)
     list(APPEND files ${name}/${name}.m)

@@ -5,11 +5,9 @@
 
 #include <cstdint>
 
-namespace frame {
+#include "frame/messages.hpp"
 
-// Octave's own words for a refused allocation, which its MEX interface
-// gives too; the one message that carries a number, the bytes asked for.
-inline constexpr const char* kOutOfMemory = "failed to allocate %llu bytes of memory";
+namespace frame {
 
 struct Error {
   const char* text;

@@ -20,18 +20,6 @@
 
 namespace frame {
 
-inline constexpr const char* kTooManyOutputs = "Too many output arguments.";
-inline constexpr const char* kClassNotSupported = "sorry class not supported!";
-inline constexpr const char* kInternalError = "Internal error";
-inline constexpr const char* kOneInput = "Exactly one input arguments required.";
-inline constexpr const char* kTwoInputs = "Exactly two input arguments required.";
-// Octave stores every requested output, so one left unset would reach a
-// variable undefined; an ignored one (~) is dropped.
-inline constexpr const char* kUnsetOutputWanted =
-    "Only the first output is set: request it alone, or ignore the others with ~.";
-// The threaded plug-ins' stacks need rows and columns; the text ends in a line feed.
-inline constexpr const char* kTooFewDimensions = "number of dimensions of input must be at least 2 !\n";
-
 struct Signature {
   int inputs;
   const char* input_message;
@@ -154,13 +142,20 @@ void run_class_gateway(const Signature& sig, List classes, int nlhs, mxArray** p
       [&](void* out, const Kept& kept) { kept.fill(fill, kept.in, out, kept.work); });
 }
 
+// A threaded plug-in's input dimensions, as its checks take them: rows and
+// columns at least, none negative.
+inline std::vector<std::int32_t> stack_dims(std::vector<std::int32_t> dims) {
+  if (dims.size() < 2) fail(kTooFewDimensions);
+  for (const std::int32_t d : dims)
+    if (d < 0) fail(kInternalError);  // no host array has such a size
+  return dims;
+}
+
 // The dimensions of a threaded plug-in's input, which must be a double
-// array of rows and columns at least.
+// array (stack_dims).
 inline std::vector<std::int32_t> double_stack_dims(const mxArray* a) {
   if (host::class_id(a) != kDouble) fail(kClassNotSupported);
-  std::vector<std::int32_t> dims = host::dims(a);
-  if (dims.size() < 2) fail(kTooFewDimensions);
-  return dims;
+  return stack_dims(host::dims(a));
 }
 
 // Plans for the two kinds of output.

@@ -74,8 +74,6 @@ int mexPrintf(const char* fmt, ...);
 
 namespace frame {
 
-inline constexpr const char* kTooLarge = "Input is too large.";
-
 // Outputs of more dimensions than this are refused: the plan that carries
 // them to the creation call must be a fixed-size plain array.
 inline constexpr std::int32_t kMaxDims = 64;

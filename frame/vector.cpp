@@ -6,12 +6,20 @@
 
 namespace frame {
 
-namespace vector_seam {
-bool forcing = false;
-VectorPath forced = VectorPath::plain;
-}  // namespace vector_seam
-
 namespace {
+
+struct Row {
+  const char* name;
+  std::uint32_t needs;
+  bool built;
+};
+
+#define FRAME_VECTOR_PATH_ROW(d, name, needs, built, target) , Row{#name, needs, built != 0}
+constexpr Row kRows[] = {Row{"plain", 0, true} FRAME_VECTOR_PATHS(FRAME_VECTOR_PATH_ROW, ~)};
+#undef FRAME_VECTOR_PATH_ROW
+static_assert(sizeof(kRows) / sizeof(kRows[0]) == kVectorPathCount, "a row per path");
+
+const Row& row(VectorPath path) { return kRows[static_cast<std::int32_t>(path)]; }
 
 #if defined(FRAME_WIDE_VECTORS)
 // The register state the system saves and restores on a thread switch
@@ -23,75 +31,66 @@ std::uint64_t saved_state() {
   return (std::uint64_t{hi} << 32) | lo;
 }
 
-VectorPath widest_here() {
+std::uint32_t features_here() {
+  std::uint32_t features = kSse2;
   unsigned a = 0, b = 0, c = 0, d = 0;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return VectorPath::sse2;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return features;
   const bool osxsave = (c >> 27) & 1;
   const bool avx = (c >> 28) & 1;
-  if (!osxsave || !avx) return VectorPath::sse2;
+  if (!osxsave || !avx) return features;
   const std::uint64_t state = saved_state();
-  if ((state & 0x6) != 0x6) return VectorPath::sse2;  // SSE and AVX registers
-  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return VectorPath::sse2;
-  const bool avx2 = (b >> 5) & 1;
-  const bool avx512f = (b >> 16) & 1;
-  if (avx512f && (state & 0xe6) == 0xe6) return VectorPath::avx512;  // and the mask and upper registers
-  return avx2 ? VectorPath::avx2 : VectorPath::sse2;
+  if ((state & 0x6) != 0x6) return features;  // SSE and AVX registers
+  features |= kAvx;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return features;
+  if ((b >> 5) & 1) features |= kAvx2;
+  if (((b >> 16) & 1) && (state & 0xe6) == 0xe6) features |= kAvx512f;  // and the mask and upper registers
+  return features;
 }
 #elif defined(FRAME_SSE2)
-VectorPath widest_here() { return VectorPath::sse2; }
+std::uint32_t features_here() { return kSse2; }
 #else
-VectorPath widest_here() { return VectorPath::plain; }
+std::uint32_t features_here() { return 0; }
 #endif
 
-VectorPath widest() {
-  static const VectorPath path = widest_here();
-  return path;
+bool runs_on(VectorPath path, std::uint32_t features) {
+  const Row& r = row(path);
+  return r.built && (r.needs & features) == r.needs;
 }
+
+bool runs(VectorPath path) {
+  static const std::uint32_t features = features_here();
+  return runs_on(path, features);
+}
+
+bool forcing = false;
+VectorPath forced = VectorPath::plain;
 
 }  // namespace
 
-const char* vector_path_name(VectorPath path) {
-  switch (path) {
-    case VectorPath::plain:
-      return "plain";
-    case VectorPath::sse2:
-      return "sse2";
-    case VectorPath::avx2:
-      return "avx2";
-    case VectorPath::avx512:
-      return "avx512";
-  }
-  return "?";
-}
+const char* vector_path_name(VectorPath path) { return row(path).name; }
 
-bool vector_path_compiled(VectorPath path) {
-  switch (path) {
-    case VectorPath::plain:
-      return true;
-    case VectorPath::sse2:
-#if defined(FRAME_SSE2)
-      return true;
-#else
-      return false;
-#endif
-    case VectorPath::avx2:
-    case VectorPath::avx512:
-#if defined(FRAME_WIDE_VECTORS)
-      return true;
-#else
-      return false;
-#endif
-  }
-  return false;
-}
+bool vector_path_compiled(VectorPath path) { return row(path).built; }
 
-bool vector_path_runs_here(VectorPath path) {
-  return vector_path_compiled(path) && static_cast<std::int32_t>(path) <= static_cast<std::int32_t>(widest());
+bool vector_path_runs_here(VectorPath path) { return runs(path); }
+
+VectorPath best_vector_path(std::uint32_t features) {
+  for (std::int32_t i = kVectorPathCount - 1; i > 0; --i)
+    if (runs_on(kVectorPaths[i], features)) return kVectorPaths[i];
+  return VectorPath::plain;
 }
 
 VectorPath fastest_vector_path() {
-  if (vector_seam::forcing && vector_path_runs_here(vector_seam::forced)) return vector_seam::forced;
-  return widest();
+  if (forcing && runs(forced)) return forced;
+  static const VectorPath path = best_vector_path(features_here());
+  return path;
 }
+
+namespace vector_seam {
+Force::Force(VectorPath path) {
+  forcing = true;
+  forced = path;
+}
+Force::~Force() { forcing = false; }
+}  // namespace vector_seam
 
 }  // namespace frame

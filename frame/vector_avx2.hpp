@@ -12,6 +12,7 @@ struct Ops {
   using V = __m256d;
   static constexpr std::int32_t kLanes = 4;
   static constexpr std::uintptr_t kStreamAlign = 32;
+  static constexpr std::int32_t kStripRegisters = 4;
 
   static V load(const double* p) { return _mm256_loadu_pd(p); }
   static void store(double* p, V v) { _mm256_storeu_pd(p, v); }

@@ -12,6 +12,8 @@ struct Ops {
   using V = __m512d;
   static constexpr std::int32_t kLanes = 8;
   static constexpr std::uintptr_t kStreamAlign = 64;
+  // A third register across spills, and is slower (bench/README.md).
+  static constexpr std::int32_t kStripRegisters = 2;
 
   static V load(const double* p) { return _mm512_loadu_pd(p); }
   static void store(double* p, V v) { _mm512_storeu_pd(p, v); }

@@ -11,6 +11,7 @@ struct Ops {
   using V = __m128d;
   static constexpr std::int32_t kLanes = 2;
   static constexpr std::uintptr_t kStreamAlign = 16;
+  static constexpr std::int32_t kStripRegisters = 4;
 
   static V load(const double* p) { return _mm_loadu_pd(p); }
   static void store(double* p, V v) { _mm_storeu_pd(p, v); }

@@ -6,7 +6,8 @@
 # <name>SUFFIX and its help text <name>.m, the same as <name>/<name>.m
 # there; the built Contents.m, README.md and
 # resources/functionSignatures.json; LICENSE, NEWS, mexplugins_build.m,
-# mexplugins_test.m and plugins.txt; and nothing else but copies of this tree's files at the same
+# mexplugins_missing.m (which the help texts call), mexplugins_test.m and
+# plugins.txt; and nothing else but copies of this tree's files at the same
 # paths (the examples and the sources). functionSignatures.json must be
 # valid JSON, of schema version 1.0.0, with one entry for each function
 # and no other, whose inputs are the arguments of its help text's first
@@ -24,7 +25,7 @@ if [ -z "$functions" ] || [ "$functions" != "$listed" ]; then
 fi
 failed=0
 for file in Contents.m README.md resources/functionSignatures.json LICENSE NEWS mexplugins_build.m \
-            mexplugins_test.m plugins.txt \
+            mexplugins_missing.m mexplugins_test.m plugins.txt \
             $(for f in $functions; do echo "$f$suffix $f.m"; done); do
   if [ ! -f "$folder/$file" ]; then
     echo "check_toolbox: $folder holds no $file" >&2

@@ -20,7 +20,21 @@ namespace summed_area_stack {
 
 namespace detail {
 
+// Columns a scalar kernel keeps in flight: enough independent chains to
+// hide the latency of the three dependent operations of a cell, few enough
+// to stay in registers.
 inline constexpr std::int32_t kInFlight = 8;
+// How far ahead, in rows, a kernel fetches a column's data.
+inline constexpr std::ptrdiff_t kPrefetchRows = 64;
+
+// Rows r0 to r1-1 of column 1 of a table of ld rows: a running sum down
+// the rows, row 1 the first input.
+inline void column_one(const double* in, std::ptrdiff_t ld, double* out, std::ptrdiff_t r0, std::ptrdiff_t r1) {
+  double* col = out + ld;
+  std::ptrdiff_t r = r0;
+  if (r == 1) col[r++] = in[0];
+  for (; r < r1; ++r) col[r] = in[r - 1] + col[r - 1];
+}
 
 // How many rows column k of the eight in flight runs behind column k-1
 // (entry 0 unused). With a lag of 1 a column takes its left neighbour from
@@ -203,13 +217,8 @@ inline bool columns_alias(std::int32_t h) {
 inline void table_band(const double* in, std::int32_t h, double* out, std::int32_t c0, std::int32_t c1,
                        std::int32_t r0, std::int32_t r1) {
   if (c0 >= c1) return;
-  const std::ptrdiff_t ld = std::ptrdiff_t{h} + 1;
   if (c0 == 1) {
-    // Column 1, a running sum down the rows.
-    double* col = out + ld;
-    std::ptrdiff_t r = r0;
-    if (r == 1) col[r++] = in[0];
-    for (; r < r1; ++r) col[r] = in[r - 1] + col[r - 1];
+    detail::column_one(in, std::ptrdiff_t{h} + 1, out, r0, r1);
     ++c0;
   }
   if (columns_alias(h)) {

@@ -27,12 +27,6 @@ namespace summed_area_stack {
 
 namespace detail {
 
-// Columns per strip: enough independent chains to hide the latency of the
-// three dependent operations of a cell, few enough to stay in registers.
-inline constexpr std::int32_t kStrip = 8;
-// How far ahead, in rows, a column's data is fetched.
-inline constexpr std::ptrdiff_t kPrefetch = 64;
-
 // Calls f(std::integral_constant<std::int32_t, I>) for I = 0 .. N-1 in
 // order, so that each step's shape is known when it is compiled.
 template <class F, std::int32_t... I>
@@ -94,9 +88,9 @@ void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0) {
       // Addresses as integers: near the plane's end they lie past it, which
       // a prefetch may touch but pointer arithmetic may not.
       FRAME_PREFETCH_READ(reinterpret_cast<const void*>(
-          reinterpret_cast<std::uintptr_t>(x) + sizeof(double) * static_cast<std::uintptr_t>(ahead * xs + kPrefetch)));
+          reinterpret_cast<std::uintptr_t>(x) + sizeof(double) * static_cast<std::uintptr_t>(ahead * xs + kPrefetchRows)));
       FRAME_PREFETCH_WRITE(reinterpret_cast<const void*>(
-          reinterpret_cast<std::uintptr_t>(o) + sizeof(double) * static_cast<std::uintptr_t>(ahead * os + kPrefetch)));
+          reinterpret_cast<std::uintptr_t>(o) + sizeof(double) * static_cast<std::uintptr_t>(ahead * os + kPrefetchRows)));
       if (++ahead == S) ahead = 0;
     }
   }
@@ -123,19 +117,17 @@ void strip_of_width(std::int32_t width, const double* in, std::ptrdiff_t h, doub
   }
 }
 
-// The plane in strips of 8 columns, each walked down from row 1 to h.
+// The plane in strips of kInFlight columns, each walked down from row 1 to h.
 inline void plane_strips(const double* in, std::int32_t h, std::int32_t w, double* out) {
   const std::ptrdiff_t hh = h;
   const std::ptrdiff_t ld = hh + 1;
-  double* col = out + ld;
-  col[1] = in[0];
-  for (std::ptrdiff_t r = 2; r <= hh; ++r) col[r] = in[r - 1] + col[r - 1];
+  column_one(in, ld, out, 1, hh + 1);
   // A strip is no wider than the plane is high, so that its first and last
   // steps, which hold fewer cells, never meet.
-  const std::int32_t strip = h < kStrip ? h : kStrip;
+  const std::int32_t strip = h < kInFlight ? h : kInFlight;
   for (std::int32_t c0 = 2; c0 <= w; c0 += strip) {
     const std::int32_t width = w - c0 + 1 < strip ? w - c0 + 1 : strip;
-    strip_of_width<kStrip>(width, in, hh, out, c0);
+    strip_of_width<kInFlight>(width, in, hh, out, c0);
   }
 }
 

@@ -86,15 +86,7 @@
 function varargout = summed_area_stack(varargin)  %#ok<STOUT,INUSD>
 % Runs only where the compiled function is missing: a MEX file (in Octave
 % also an oct file) of the same name in this folder takes precedence.
-if exist('OCTAVE_VERSION', 'builtin')
-  wanted = sprintf('%s.oct or %s.mex', mfilename, mfilename);
-  remedy = 'install the mexplugins package (pkg install), or build it with mexplugins_build';
-else
-  wanted = [mfilename '.' mexext];
-  remedy = 'unzip the release archive for this platform here, or build it with mexplugins_build';
-end
-error('mexplugins:missingCompiled', '%s: the compiled function %s is missing from %s; %s.', ...
-      mfilename, wanted, fileparts(mfilename('fullpath')), remedy);
+mexplugins_missing(mfilename('fullpath'));
 end
 
 % Demos: "demo summed_area_stack" in Octave shows them.

@@ -7,10 +7,11 @@
 // the operations of the literal rule, in their order (see plane_table.hpp):
 // left plus upper neighbour, plus the input, minus the upper-left one.
 //
-// A strip of kBlocks registers walks down a band kLanes steps at a time:
-// each column's kLanes inputs are loaded as one contiguous run, a block of
-// runs is transposed into steps, the steps are computed, and transposed
-// back into contiguous runs of the columns' cells. The left and upper
+// A strip of Ops::kStripRegisters registers across walks down a band
+// kLanes steps at a time: each column's kLanes inputs are loaded as one
+// contiguous run, a register's square of runs is transposed into steps,
+// the steps are computed, and transposed back into contiguous runs of the
+// columns' cells. The left and upper
 // neighbours come from the registers of the step before; only the column
 // left of the strip is read back from the table. The first and last steps,
 // where the anti-diagonal is shorter than the strip, run on the same
@@ -29,15 +30,11 @@ namespace FRAME_VECTOR_NAMESPACE {
 using Ops = ::frame::FRAME_VECTOR_NAMESPACE::Ops;
 using V = Ops::V;
 inline constexpr std::int32_t kLanes = Ops::kLanes;
-// Registers in flight: as many independent chains as keep every input and
-// cell of kLanes steps in registers (bench/README.md: a third 512-bit
-// block spills and is slower).
-inline constexpr std::int32_t kBlocks = kLanes == 2 ? 4 : kLanes == 4 ? 4 : 2;
-// How far ahead, in rows, the columns' data are fetched.
-inline constexpr std::uintptr_t kPrefetchRows = 64;
+// Registers across a strip, each of kLanes columns.
+inline constexpr std::int32_t kAcross = Ops::kStripRegisters;
 // Bands lower than this go to the scalar kernel.
 inline constexpr std::int32_t kMinRows =
-    kMinBandRows > kBlocks * kLanes + kLanes ? kMinBandRows : kBlocks * kLanes + kLanes;
+    kMinBandRows > kAcross * kLanes + kLanes ? kMinBandRows : kAcross * kLanes + kLanes;
 
 // Cell (r, c) of the table, c >= 2, by its rule.
 inline void cell(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t r, std::ptrdiff_t c) {
@@ -63,10 +60,10 @@ inline std::int32_t past_line(const double* p) {
 // columns on the left have left the band (what they compute is dropped).
 enum class Phase { start, body, end };
 
-template <std::int32_t B, bool Stream>
+template <std::int32_t R, bool Stream>
 struct Strip {
   static constexpr std::ptrdiff_t L = kLanes;
-  static constexpr std::ptrdiff_t N = B * L;
+  static constexpr std::ptrdiff_t N = R * L;
 
   const double* in;
   std::ptrdiff_t h;
@@ -75,12 +72,12 @@ struct Strip {
   std::ptrdiff_t r0;
   std::ptrdiff_t rows;
   std::ptrdiff_t ld;
-  V kept_up[B];      // between groups: each column's latest cell
-  V kept_upleft[B];  // and its left neighbour of the step before
+  V kept_up[R];      // between groups: each column's latest cell
+  V kept_upleft[R];  // and its left neighbour of the step before
   // Streaming: each column's previous run, and how far its runs lie past
   // a line.
-  V last[Stream ? B : 1][L];
-  std::int32_t past[Stream ? B : 1][L];
+  V last[Stream ? R : 1][L];
+  std::int32_t past[Stream ? R : 1][L];
 
   // Steps t0 to t0+L-1. Column k computes row r0 + t - k at step t.
   template <Phase P>
@@ -88,37 +85,37 @@ struct Strip {
     // A line of each column per eight steps.
     const bool fetch = P == Phase::body && t0 % 8 < L;
     // The registers in locals: stores of doubles may alias the members.
-    V up[B];
-    V upleft[B];
-    for (std::int32_t b = 0; b < B; ++b) {
-      up[b] = kept_up[b];
-      upleft[b] = kept_upleft[b];
+    V up[R];
+    V upleft[R];
+    for (std::int32_t i = 0; i < R; ++i) {
+      up[i] = kept_up[i];
+      upleft[i] = kept_upleft[i];
     }
-    V v[B][L];
+    V v[R][L];
     FRAME_UNROLL(8)
-    for (std::int32_t b = 0; b < B; ++b) {
+    for (std::int32_t i = 0; i < R; ++i) {
       FRAME_UNROLL(8)
       for (std::ptrdiff_t l = 0; l < L; ++l) {
-        const std::ptrdiff_t k = b * L + l;
+        const std::ptrdiff_t k = i * L + l;
         // Above or below the band, this reads inputs of the same column or
         // of the next, never past the plane.
         const double* x = in + (c0 + k - 1) * h + r0 + t0 - k - 1;
-        v[b][l] = Ops::load(x);
+        v[i][l] = Ops::load(x);
         // The strip reads and writes 2N streams, more than the hardware
         // follows: each column's next lines are asked for. Addresses as
         // integers: near the plane's end they lie past it, which a
         // prefetch may touch but pointer arithmetic may not.
         if (fetch) {
           FRAME_PREFETCH_READ(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(x) +
-                                                            sizeof(double) * kPrefetchRows));
+                                                            sizeof(double) * static_cast<std::uintptr_t>(detail::kPrefetchRows)));
           // Lines about to be streamed are not fetched: that would read them.
           if (!Stream || k == N - 1) {
             const std::uintptr_t cells = reinterpret_cast<std::uintptr_t>(out + (c0 + k) * ld + r0 + t0 - k);
-            FRAME_PREFETCH_WRITE(reinterpret_cast<const void*>(cells + sizeof(double) * kPrefetchRows));
+            FRAME_PREFETCH_WRITE(reinterpret_cast<const void*>(cells + sizeof(double) * static_cast<std::uintptr_t>(detail::kPrefetchRows)));
           }
         }
       }
-      Ops::transpose(v[b]);
+      Ops::transpose(v[i]);
     }
     const double* left_column = out + (c0 - 1) * ld + r0;
     FRAME_UNROLL(8)
@@ -127,73 +124,73 @@ struct Strip {
       // Below the band the left column belongs to another tile; the left
       // column's last row stands in for it, and what it gives is dropped.
       const double* left_cell = left_column + (P == Phase::end && t >= rows ? rows - 1 : t);
-      // Right to left, so that a block reads its left neighbour's register
+      // Right to left, so that a register reads its left neighbour's
       // of the step before.
       FRAME_UNROLL(8)
-      for (std::int32_t b = B - 1; b >= 0; --b) {
-        const V left = b > 0 ? Ops::shift_in(up[b], up[b - 1]) : Ops::shift_in(up[0], left_cell);
-        const V cell = Ops::sub(Ops::add(Ops::add(left, up[b]), v[b][j]), upleft[b]);
+      for (std::int32_t i = R - 1; i >= 0; --i) {
+        const V left = i > 0 ? Ops::shift_in(up[i], up[i - 1]) : Ops::shift_in(up[0], left_cell);
+        const V cell = Ops::sub(Ops::add(Ops::add(left, up[i]), v[i][j]), upleft[i]);
         if constexpr (P == Phase::start) {
           // Columns up to t have reached the band; column t is on row r0,
           // which on row 1 is the running sum along the row.
-          const std::int32_t reached = static_cast<std::int32_t>(t - b * L + 1);
+          const std::int32_t reached = static_cast<std::int32_t>(t - i * L + 1);
           V first = cell;
-          if (r0 == 1) first = Ops::select(Ops::below(reached - 1), cell, Ops::add(left, v[b][j]));
-          up[b] = Ops::select(Ops::below(reached), first, up[b]);
+          if (r0 == 1) first = Ops::select(Ops::below(reached - 1), cell, Ops::add(left, v[i][j]));
+          up[i] = Ops::select(Ops::below(reached), first, up[i]);
         } else {
-          up[b] = cell;
+          up[i] = cell;
         }
-        upleft[b] = left;
-        v[b][j] = up[b];
+        upleft[i] = left;
+        v[i][j] = up[i];
       }
     }
     FRAME_UNROLL(8)
-    for (std::int32_t b = 0; b < B; ++b) {
-      Ops::transpose(v[b]);
+    for (std::int32_t i = 0; i < R; ++i) {
+      Ops::transpose(v[i]);
       FRAME_UNROLL(8)
       for (std::ptrdiff_t l = 0; l < L; ++l) {
-        const std::ptrdiff_t k = b * L + l;
+        const std::ptrdiff_t k = i * L + l;
         double* run = out + (c0 + k) * ld + r0 + t0 - k;
         if constexpr (P == Phase::start) {
-          Ops::store_part(run, v[b][l], static_cast<std::int32_t>(k - t0), static_cast<std::int32_t>(L));
+          Ops::store_part(run, v[i][l], static_cast<std::int32_t>(k - t0), static_cast<std::int32_t>(L));
           if constexpr (Stream) {
             if (t0 + L == N) {
               // What the first streamed line takes from the rows above
               // the body's first run; above the band it is never used.
-              past[b][l] = past_line(run + L);
-              last[b][l] = v[b][l];
+              past[i][l] = past_line(run + L);
+              last[i][l] = v[i][l];
             }
           }
         } else if constexpr (P == Phase::end) {
-          Ops::store_part(run, v[b][l], 0, static_cast<std::int32_t>(rows - t0 + k));
+          Ops::store_part(run, v[i][l], 0, static_cast<std::int32_t>(rows - t0 + k));
         } else if constexpr (Stream) {
-          const std::int32_t m = past[b][l];
+          const std::int32_t m = past[i][l];
           // The line from m rows up holds only this band's cells of this
           // column from the second group on, or if it starts in the band.
           if (k != N - 1 && (t0 > N || N - k - m >= 0)) {
-            Ops::stream(run - m, Ops::realign(last[b][l], v[b][l], m));
+            Ops::stream(run - m, Ops::realign(last[i][l], v[i][l], m));
           } else {
-            Ops::store(run, v[b][l]);
+            Ops::store(run, v[i][l]);
           }
-          last[b][l] = v[b][l];
+          last[i][l] = v[i][l];
         } else {
-          Ops::store(run, v[b][l]);
+          Ops::store(run, v[i][l]);
         }
       }
     }
-    for (std::int32_t b = 0; b < B; ++b) {
-      kept_up[b] = up[b];
-      kept_upleft[b] = upleft[b];
+    for (std::int32_t i = 0; i < R; ++i) {
+      kept_up[i] = up[i];
+      kept_upleft[i] = upleft[i];
     }
   }
 
   void run() {
     // Before step 0 every column holds the cell above the band (row 0,
     // the border, is never read: its cells are never used).
-    for (std::int32_t b = 0; b < B; ++b) {
-      const double* above = out + (c0 + b * L) * ld + r0 - 1;
-      kept_up[b] = r0 == 1 ? Ops::zero() : Ops::gather(above, ld);
-      kept_upleft[b] = r0 == 1 ? Ops::zero() : Ops::gather(above - ld, ld);
+    for (std::int32_t i = 0; i < R; ++i) {
+      const double* above = out + (c0 + i * L) * ld + r0 - 1;
+      kept_up[i] = r0 == 1 ? Ops::zero() : Ops::gather(above, ld);
+      kept_upleft[i] = r0 == 1 ? Ops::zero() : Ops::gather(above - ld, ld);
     }
     std::ptrdiff_t t0 = 0;
     for (; t0 < N; t0 += L) group<Phase::start>(t0);
@@ -201,10 +198,10 @@ struct Strip {
     if constexpr (Stream) {
       // The last runs whole: their ends are in no streamed line yet.
       if (t0 > N) {
-        for (std::int32_t b = 0; b < B; ++b)
+        for (std::int32_t i = 0; i < R; ++i)
           for (std::ptrdiff_t l = 0; l < L; ++l) {
-            const std::ptrdiff_t k = b * L + l;
-            Ops::store(out + (c0 + k) * ld + r0 + t0 - L - k, last[b][l]);
+            const std::ptrdiff_t k = i * L + l;
+            Ops::store(out + (c0 + k) * ld + r0 + t0 - L - k, last[i][l]);
           }
       }
       Ops::fence();
@@ -220,23 +217,23 @@ struct Strip {
   }
 };
 
-// Rows r0 to r1-1 of the B*kLanes columns from c0 (>= 2) on, r1 - r0 >=
+// Rows r0 to r1-1 of the R*kLanes columns from c0 (>= 2) on, r1 - r0 >=
 // kMinRows.
-template <std::int32_t B, bool Stream>
+template <std::int32_t R, bool Stream>
 void strip(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c0, std::ptrdiff_t r0,
            std::ptrdiff_t r1) {
-  Strip<B, Stream> s{in, h, out, c0, r0, r1 - r0, h + 1, {}, {}, {}, {}};
+  Strip<R, Stream> s{in, h, out, c0, r0, r1 - r0, h + 1, {}, {}, {}, {}};
   s.run();
 }
 
-// Columns c to c1-1 in strips of B blocks, then of fewer; the last columns,
-// fewer than a register, by the scalar kernel.
-template <std::int32_t B, bool Stream>
+// Columns c to c1-1 in strips of R registers across, then of fewer; the
+// last columns, fewer than a register, by the scalar kernel.
+template <std::int32_t R, bool Stream>
 void strips(const double* in, std::ptrdiff_t h, double* out, std::ptrdiff_t c, std::ptrdiff_t c1,
             std::ptrdiff_t r0, std::ptrdiff_t r1) {
-  if constexpr (B > 0) {
-    for (; c1 - c >= B * kLanes; c += B * kLanes) strip<B, Stream>(in, h, out, c, r0, r1);
-    strips<B - 1, Stream>(in, h, out, c, c1, r0, r1);
+  if constexpr (R > 0) {
+    for (; c1 - c >= R * kLanes; c += R * kLanes) strip<R, Stream>(in, h, out, c, r0, r1);
+    strips<R - 1, Stream>(in, h, out, c, c1, r0, r1);
   } else if (c < c1) {
     ::summed_area_stack::table_band(in, static_cast<std::int32_t>(h), out, static_cast<std::int32_t>(c),
                                     static_cast<std::int32_t>(c1), static_cast<std::int32_t>(r0),
@@ -250,18 +247,14 @@ inline void table_band(const double* in, std::int32_t h, double* out, std::int32
                        std::int32_t r0, std::int32_t r1, bool stream) {
   if (c0 >= c1) return;
   if (r1 - r0 < kMinRows || columns_alias(h)) return ::summed_area_stack::table_band(in, h, out, c0, c1, r0, r1);
-  const std::ptrdiff_t ld = std::ptrdiff_t{h} + 1;
   if (c0 == 1) {
-    double* col = out + ld;
-    std::ptrdiff_t r = r0;
-    if (r == 1) col[r++] = in[0];
-    for (; r < r1; ++r) col[r] = in[r - 1] + col[r - 1];
+    detail::column_one(in, std::ptrdiff_t{h} + 1, out, r0, r1);
     ++c0;
   }
   if (stream) {
-    strips<kBlocks, true>(in, h, out, c0, c1, r0, r1);
+    strips<kAcross, true>(in, h, out, c0, c1, r0, r1);
   } else {
-    strips<kBlocks, false>(in, h, out, c0, c1, r0, r1);
+    strips<kAcross, false>(in, h, out, c0, c1, r0, r1);
   }
 }
 

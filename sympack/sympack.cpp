@@ -18,7 +18,7 @@ std::int64_t check(const mxArray* A, frame::OutputPlan& plan, Work& work) {
   const std::int32_t N = frame::host::cols(A);
   const std::int32_t M = frame::host::rows(A);
   // The walk reads an M-by-M block and writes M(M+1)/2 entries: both must fit.
-  if (M > N) frame::fail("Input must not have more rows than columns.");
+  if (M > N) frame::fail(frame::kMoreRowsThanColumns);
   const std::int64_t twice = std::int64_t{N} * (std::int64_t{N} + 1);
   if (twice > INT32_MAX) frame::fail(frame::kTooLarge);
   const auto count = static_cast<std::int32_t>(twice / 2);

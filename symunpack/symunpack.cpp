@@ -8,7 +8,6 @@
 namespace {
 
 constexpr frame::Signature kSignature{2, frame::kTwoInputs, 2};
-constexpr const char* kLengthWarning = " Error ALL Dimension should be used for symunpack ! \n";
 
 // The order is read in the second input's own class, so a narrow order
 // array is never read past its one element.
@@ -17,10 +16,10 @@ std::int32_t read_order(const mxArray* a) {
   const int cls = frame::host::class_id(a);
   const bool numeric = frame::visit_class(frame::numeric_classes{}, cls, [&](auto tag) {
     using U = typename decltype(tag)::type;
-    if (frame::element_count(frame::host::dims(a)) < 1) frame::fail("Order must be a numeric scalar.");
+    if (frame::element_count(frame::host::dims(a)) < 1) frame::fail(frame::kOrderNotScalar);
     n = symunpack::order_from_element(*static_cast<const U*>(frame::host::data(a, 1)));
   });
-  if (!numeric) frame::fail("Order must be a numeric scalar.");
+  if (!numeric) frame::fail(frame::kOrderNotScalar);
   return n;
 }
 
@@ -31,20 +30,20 @@ std::int32_t dim_or_one(const std::vector<std::int32_t>& dims, std::size_t i) {
 }
 
 struct Work {
-  std::int32_t n;
-  std::int32_t e;  // the vector's first and second dimensions, for the length test
-  std::int32_t c;
+  std::int32_t order;
+  std::int32_t rows;     // the vector's first and second dimensions, for the length test
+  std::int32_t columns;
 };
 
 // Returns how many of the vector's elements the fill reads.
 template <class T>
 std::int64_t check(const mxArray* v, const mxArray* order, frame::OutputPlan& plan, Work& work) {
   const std::int32_t n = read_order(order);
-  if (n < 0) frame::fail("Order must not be negative.");
+  if (n < 0) frame::fail(frame::kOrderNegative);
   if (std::int64_t{n} * n > INT32_MAX) frame::fail(frame::kTooLarge);
   const std::vector<std::int32_t> dims = frame::host::dims(v);
   const std::int64_t used = std::int64_t{n} * (n + 1) / 2;
-  if (frame::element_count(dims) < used) frame::fail("Packed vector is too short for the order.");
+  if (frame::element_count(dims) < used) frame::fail(frame::kPackedTooShort);
   plan = frame::matrix_plan(n, n, frame::element_class<T>::id);
   work = {n, dim_or_one(dims, 0), dim_or_one(dims, 1)};
   return used;
@@ -52,9 +51,9 @@ std::int64_t check(const mxArray* v, const mxArray* order, frame::OutputPlan& pl
 
 template <class T>
 void fill(const T* packed, T* out, const Work& work) {
-  frame::zero_fill(out, std::int64_t{work.n} * work.n, sizeof(T));
-  const std::int32_t s = symunpack::unpack_symmetric(packed, work.n, out);
-  if (symunpack::packed_length_mismatch(work.e, work.c, s)) frame::host::print(kLengthWarning);
+  frame::zero_fill(out, std::int64_t{work.order} * work.order, sizeof(T));
+  const std::int32_t s = symunpack::unpack_symmetric(packed, work.order, out);
+  if (symunpack::packed_length_mismatch(work.rows, work.columns, s)) frame::host::print(frame::kLengthWarning);
 }
 
 }  // namespace

@@ -105,20 +105,6 @@ TEST(ChannelProducts, SpecialValuesFollowIeeeMultiplication) {
   EXPECT_TRUE(same_bits(out, channel_products_reference(standin::values<double>(a.get()), 3, 1, 2)));
 }
 
-TEST(ChannelProducts, RowKernelOverEveryRowGivesThePluginsOutput) {
-  for (const std::vector<int>& dims : {std::vector<int>{13, 9, 4}, {300, 7, 3}, {1, 40, 2}}) {
-    SCOPED_TRACE(::testing::PrintToString(dims));
-    const std::vector<double> in = random_doubles(static_cast<std::size_t>(product_of(dims, 0)), 23);
-    standin::Array a = standin::make<double>(dims, in);
-    standin::CallResult r = products(a.get());
-    ASSERT_FALSE(r.error) << *r.error;
-    std::vector<double> by_rows(static_cast<std::size_t>(standin::numel(r.out())));
-    for (int i = 0; i < dims[0]; ++i)
-      channel_products::pair_products_row(in.data(), by_rows.data(), dims[0], dims[1], dims[2], i);
-    EXPECT_TRUE(same_bits(standin::values<double>(r.out()), by_rows));
-  }
-}
-
 TEST(ChannelProducts, ComplexInputReadsTheRealPartsOnly) {
   standin::Array a = standin::make_array(standin::kDouble, {2, 2, 2}, true);
   auto* re = static_cast<double*>(standin::real_data(a.get()));

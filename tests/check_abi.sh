@@ -10,6 +10,7 @@
 # --sanitized allows the sanitizer runtimes, and the C++ runtime they come
 # with, that a sanitized build links.
 set -eu
+. "$(dirname "$0")/check_libraries.sh"
 baseline=0 sanitized=0
 while :; do
   case "${1:-}" in
@@ -33,17 +34,8 @@ for f in "$@"; do
   fi
 
   needed=$(readelf -d "$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-  for lib in $needed; do
-    case "$lib" in libmx.so | libmex.so) continue ;; esac
-    if ! printf '%s\n' "$lib" | grep -q -x -E "$system"; then
-      echo "$f: needs $lib, neither the host's nor the system's"; status=1
-    fi
-  done
-  for lib in libmx.so libmex.so; do
-    if ! printf '%s\n' $needed | grep -q -x -F "$lib"; then
-      echo "$f: does not name the host's $lib"; status=1
-    fi
-  done
+  # shellcheck disable=SC2086 # one library a word
+  check_libraries "$f" "$system" libmx.so libmex.so "" $needed
 
   if readelf -d "$f" | grep -q -E '\((RPATH|RUNPATH)\)'; then
     echo "$f: carries a library search path"; status=1

@@ -5,6 +5,7 @@
 # stand-in host's DLLs offer every listed operation.
 #   check_abi_windows.sh OBJDUMP MX_DEF MEX_DEF MX_DLL MEX_DLL PLUGIN...
 set -eu
+. "$(dirname "$0")/check_libraries.sh"
 objdump=$1 mx_def=$2 mex_def=$3 mx_dll=$4 mex_dll=$5
 shift 5
 tmp=$(mktemp -d)
@@ -45,17 +46,8 @@ for f in "$@"; do
   # System and C runtime DLLs are fine; the GCC, C++ and thread runtimes
   # must be linked in, and the host reached only through its two DLLs.
   dlls=$(sed -n 's/^dll //p' "$tmp/table")
-  for dll in $dlls; do
-    case "$dll" in libmx.dll | libmex.dll) continue ;; esac
-    if ! printf '%s\n' "$dll" | grep -q -x -i -E '(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll'; then
-      echo "$f: needs $dll, neither the host's nor the system's"; status=1
-    fi
-  done
-  for dll in libmx.dll libmex.dll; do
-    if ! printf '%s\n' $dlls | grep -q -x -F "$dll"; then
-      echo "$f: does not name the host's $dll"; status=1
-    fi
-  done
+  # shellcheck disable=SC2086 # one DLL a word
+  check_libraries "$f" '(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll' libmx.dll libmex.dll -i $dlls
   for dll in libmx.dll libmex.dll; do
     unlisted=$(awk -v dll="$dll" '$1 == "import" && $2 == dll { print $3 }' "$tmp/table" | sort \
                | comm -23 - "$tmp/$dll" | words)

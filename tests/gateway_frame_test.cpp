@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "frame/gateway.hpp"
 #include "standin/state.hpp"
@@ -207,6 +208,26 @@ TEST(GatewayFrame, ArrayPlansKeepEveryDimensionUpToTheLimit) {
   std::vector<std::int32_t> more = most;
   more.push_back(2);
   EXPECT_EQ(frame::guarded([&] { frame::double_array_plan(more); }).text, std::string(kTooLarge));
+}
+
+// What both threaded plug-ins' checks take: a negative size, which no host
+// gives, is refused before any size is worked out from it.
+TEST(GatewayFrame, StackDimensionsRefuseNegativeSizes) {
+  const struct {
+    std::vector<std::int32_t> dims;
+    const char* message;  // null: taken as they are
+  } cases[] = {{{-1, 3}, kInternal},        {{3, -1}, kInternal},  {{2, 2, -5}, kInternal},
+               {{2, 2, 1, INT32_MIN}, kInternal}, {{-1}, kDimensions}, {{7}, kDimensions},
+               {{0, 0, 0}, nullptr},        {{2, 3, 4, 5}, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.dims));
+    std::vector<std::int32_t> taken;
+    const frame::Error e = frame::guarded([&] { taken = frame::stack_dims(c.dims); });
+    EXPECT_EQ(std::string(e.text ? e.text : "taken"), std::string(c.message ? c.message : "taken"));
+    if (!c.message) {
+      EXPECT_EQ(taken, c.dims);
+    }
+  }
 }
 
 TEST(GatewayFrame, ElementCountSaturatesInsteadOfOverflowing) {

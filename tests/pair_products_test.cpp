@@ -53,27 +53,10 @@ TEST(PairProducts, RangeWritesExactlyItsPixelsInEveryPlane) {
   }
 }
 
-TEST(PairProducts, RowWritesExactlyItsRowInEveryColumnAndPlane) {
-  for (const Shape& s : kShapes) {
-    SCOPED_TRACE(::testing::Message() << s.h << "x" << s.w << "x" << s.c);
-    const std::vector<double> in = random_doubles(static_cast<std::size_t>(s.plane() * s.c), 4);
-    const std::vector<double> expected = channel_products_reference(in, s.h, s.w, s.c);
-    for (std::int32_t i = 0; i < s.h; ++i) {
-      std::vector<double> out(expected.size(), kUntouched);
-      channel_products::pair_products_row(in.data(), out.data(), s.h, s.w, s.c, i);
-      for (std::size_t at = 0; at < out.size(); ++at) {
-        const double want = static_cast<std::int64_t>(at) % s.h == i ? expected[at] : kUntouched;
-        ASSERT_EQ(testing_support::double_bits(out[at]), testing_support::double_bits(want))
-            << "row " << i << " element " << at;
-      }
-    }
-  }
-}
-
 // NaN payloads, infinities and signed zeros. (Where two different NaNs meet
 // in one product, which payload survives is the compiler's choice of operand
 // order, so no such product is compared here.)
-TEST(PairProducts, RowAndRangeAgreeBitForBitOnSpecials) {
+TEST(PairProducts, RangesGiveTheReferenceBitsOnSpecials) {
   const double nan1 = testing_support::bits_to_double(0x7FF8000000000001);
   const double nan2 = testing_support::bits_to_double(0xFFF8000000000002);
   const double inf = std::numeric_limits<double>::infinity();
@@ -84,22 +67,16 @@ TEST(PairProducts, RowAndRangeAgreeBitForBitOnSpecials) {
     for (std::int64_t ch = 0; ch < s.c; ++ch)
       in[k * 5 + static_cast<std::size_t>(s.plane() * ch)] = specials[k][ch];
 
-  std::vector<double> by_rows(static_cast<std::size_t>(s.plane() * s.pairs()));
-  for (std::int32_t i = 0; i < s.h; ++i)
-    channel_products::pair_products_row(in.data(), by_rows.data(), s.h, s.w, s.c, i);
-  std::vector<double> by_ranges(by_rows.size());
+  std::vector<double> by_ranges(static_cast<std::size_t>(s.plane() * s.pairs()));
   for (std::int64_t begin = 0; begin < s.plane(); begin += 7)
     channel_products::pair_products_range(in.data(), by_ranges.data(), s.h, s.w, s.c, begin,
                                           std::min(s.plane(), begin + 7));
-  EXPECT_TRUE(same_bits(by_rows, by_ranges));
-  EXPECT_TRUE(same_bits(by_rows, channel_products_reference(in, s.h, s.w, s.c)));
+  EXPECT_TRUE(same_bits(by_ranges, channel_products_reference(in, s.h, s.w, s.c)));
 }
 
 TEST(PairProducts, NothingIsWrittenWithoutColumnsOrChannels) {
   std::vector<double> out(4, kUntouched);
   const std::vector<double> in(4, 1.0);
-  channel_products::pair_products_row(in.data(), out.data(), 2, 0, 3, 1);
-  channel_products::pair_products_row(in.data(), out.data(), 2, 2, 0, 1);
   channel_products::pair_products_range(in.data(), out.data(), 2, 2, 0, 0, 4);
   channel_products::pair_products_range(in.data(), out.data(), 2, 2, 1, 3, 3);
   EXPECT_TRUE(same_bits(out, std::vector<double>(4, kUntouched)));

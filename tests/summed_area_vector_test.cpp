@@ -53,6 +53,24 @@ TEST(SummedAreaVectorPaths, TheBaselineAndTheScalarPathAlwaysRun) {
   for (const VectorPath p : paths) std::printf("vector path here: %s\n", frame::vector_path_name(p));
 }
 
+// The best path is the last row whose features are all there, whether or
+// not it holds the features of the rows above it.
+TEST(SummedAreaVectorPaths, TheBestPathNeedsOnlyItsOwnFeatures) {
+  using frame::best_vector_path;
+  const auto built = [](VectorPath p, VectorPath otherwise) {
+    return frame::vector_path_compiled(p) ? p : otherwise;
+  };
+  EXPECT_EQ(best_vector_path(0), VectorPath::plain);
+  EXPECT_EQ(best_vector_path(frame::kSse2), built(VectorPath::sse2, VectorPath::plain));
+  EXPECT_EQ(best_vector_path(frame::kSse2 | frame::kAvx2), built(VectorPath::sse2, VectorPath::plain));
+  EXPECT_EQ(best_vector_path(frame::kSse2 | frame::kAvx | frame::kAvx2),
+            built(VectorPath::avx2, built(VectorPath::sse2, VectorPath::plain)));
+  const std::uint32_t wide = frame::kAvx | frame::kAvx2 | frame::kAvx512f;
+  EXPECT_EQ(best_vector_path(frame::kSse2 | wide), built(VectorPath::avx512, built(VectorPath::sse2, VectorPath::plain)));
+  // Without the first row's feature.
+  EXPECT_EQ(best_vector_path(wide), built(VectorPath::avx512, VectorPath::plain));
+}
+
 TEST(SummedAreaVectorPaths, WholePlanesMatchTheRowOrderRuleBitForBit) {
   // Strips of 8 or 16 columns, narrower strips for what is left, fewer than
   // a register's columns by the scalar kernel: widths around multiples of
@@ -164,8 +182,7 @@ TEST(SummedAreaVectorPaths, StacksThroughTheWorkersOnEveryPath) {
   };
   const Shape shapes[] = {{480, 640, 3}, {1000, 1100, 1}, {700, 333, 2}, {61, 75, 9}, {1, 300, 5}, {300, 1, 5}};
   for (const VectorPath path : paths_here()) {
-    frame::vector_seam::forcing = true;
-    frame::vector_seam::forced = path;
+    const frame::vector_seam::Force force(path);
     std::uint32_t seed = 21;
     for (const Shape& s : shapes) {
       for (const bool stream : {false, true}) {
@@ -183,7 +200,6 @@ TEST(SummedAreaVectorPaths, StacksThroughTheWorkersOnEveryPath) {
         EXPECT_TRUE(same_bits(out, want));
       }
     }
-    frame::vector_seam::forcing = false;
   }
 }
 

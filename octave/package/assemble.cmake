@@ -65,8 +65,10 @@ configure_file(${here}/PKG_DEL.in ${STAGE}/inst/PKG_DEL @ONLY)
 foreach(example IN LISTS MEXPLUGINS_SHIPPED_EXAMPLES)
   file(COPY ${PROJECT_DIR}/examples/${example} DESTINATION ${STAGE}/inst/examples)
 endforeach()
-# The test the toolbox folders carry too, on the path once the package is loaded.
-file(COPY ${PROJECT_DIR}/mexplugins_test.m DESTINATION ${STAGE}/inst)
+# The test the toolbox folders carry too, on the path once the package is
+# loaded, and what the help files in inst/<arch> call where a compiled
+# function is missing.
+file(COPY ${PROJECT_DIR}/mexplugins_test.m ${PROJECT_DIR}/mexplugins_missing.m DESTINATION ${STAGE}/inst)
 
 # Sources: the ones mexplugins_build.m builds from, itself included, laid out
 # as in the repository so that the includes resolve from src/.

@@ -40,7 +40,7 @@ function test_package (archive, name, functions, layout)
     check_doc_cache (names{1}, layout);
     examples = check_contents (name, names);
     check_news (name);
-    check_package_tests (name, numel (names), sum (endsWith (examples, ".m")) + 2);
+    check_package_tests (name, numel (names), sum (endsWith (examples, ".m")) + 3);
     check_script_test (name);
     check_lookfor (name, names);
     check_demo (name, root);
@@ -94,6 +94,11 @@ function check_installed (fname, root)
   text = evalc (sprintf ("help %s", fname));
   if (isempty (strfind (text, sprintf ("%s(", upper (fname)))))
     error ("test_package: help %s does not show its help text", fname);
+  end
+  % What its help file calls where the .oct is missing.
+  if (! strncmp (which ("mexplugins_missing"), root, numel (root)))
+    error ("test_package: the package's mexplugins_missing, which %s.m calls, resolves to '%s'", fname, ...
+           which ("mexplugins_missing"));
   end
   [call, expected] = known_call (fname);
   actual = call ();
@@ -194,8 +199,8 @@ end
 function check_package_tests (name, functions, others)
   % pkg test does not fail on failures: its summary has to be read. Every
   % .m file of the package has tests: each function's help text, and the
-  % others (Contents.m, mexplugins_test.m, the examples), so that the
-  % summary counts none without.
+  % others (Contents.m, mexplugins_test.m, mexplugins_missing.m, the
+  % examples), so that the summary counts none without.
   text = evalc (sprintf ("pkg test %s", name));
   passed = regexp (text, "PASS\\s+(\\d+)", "tokens", "once");
   failed = regexp (text, "FAIL\\s+(\\d+)", "tokens", "once");

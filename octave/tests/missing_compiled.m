@@ -10,7 +10,9 @@ function missing_compiled (source_dir, oct_dir, functions)
     lone = tempname ();
     mkdir (lone);
     unwind_protect
+      % With what every folder of help files holds beside them.
       copyfile (fullfile (source_dir, name, [name ".m"]), lone);
+      copyfile (fullfile (source_dir, "mexplugins_missing.m"), lone);
       addpath (lone);
       % From inside the folder, so that no compiled file in the current one
       % answers instead.
@@ -41,6 +43,11 @@ function missing_compiled (source_dir, oct_dir, functions)
 end
 
 function check_error (name, folder)
+  % Without a function, the file is a script, which takes no arguments.
+  if (isempty (regexp (fileread (fullfile (folder, [name ".m"])), "^function ", "lineanchors", "once")))
+    error (["missing_compiled: %s.m has no body: a help file needs the body that calls " ...
+            "mexplugins_missing (CONTRIBUTING.md, Adding a plug-in)"], name);
+  end
   expected = sprintf (["%s: the compiled function %s.oct or %s.mex is missing from %s; " ...
                        "install the mexplugins package (pkg install), or build it with mexplugins_build."], ...
                       name, name, name, folder);

@@ -39,6 +39,11 @@ function test_mex_build (outdir, flavour)
     printf ("%s: %d passed, %d failed\n", name, passed, total - passed);
     failed += (total == 0 || passed < total);
   end
+  % What the help files call where their compiled functions are missing.
+  if (! exist (fullfile (outdir, "mexplugins_missing.m"), "file"))
+    printf ("%s holds no mexplugins_missing.m for its help files\n", outdir);
+    failed++;
+  end
   if (numel (files) == 0 || failed > 0)
     exit (1);
   end

@@ -8,12 +8,10 @@
 #   OLDHOST_MIRROR=URL scripts/stages/oldhost.sh    takes another mirror (as DEBIAN_MIRROR does)
 set -eu
 cd "$(dirname "$0")/../.."
+. scripts/stages/needs_build.sh
 scripts/setup.sh base oldhost
 jobs=$(nproc 2>/dev/null || echo 2)
-if [ ! -f build/CMakeCache.txt ]; then
-  echo "oldhost: no Linux build in build/ to try; run scripts/stages/linux.sh first" >&2
-  exit 1
-fi
+needs_build oldhost build scripts/stages/linux.sh
 cmake --build build -j "$jobs"
 
 root=$PWD/build-oldhost/bullseye

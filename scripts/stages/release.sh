@@ -17,12 +17,9 @@
 # Octave package is also installed and tested into separate fresh prefixes.
 set -eu
 cd "$(dirname "$0")/../.."
-for build in build build-windows; do
-  if [ ! -f $build/CMakeCache.txt ]; then
-    echo "release: no $build/ to test the archives with; run the linux and windows stages first" >&2
-    exit 1
-  fi
-done
+. scripts/stages/needs_build.sh
+needs_build release build scripts/stages/linux.sh
+needs_build release build-windows scripts/stages/windows.sh
 scripts/release.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 version=$(sed -n 's/^project(mexplugins VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)

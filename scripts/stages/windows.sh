@@ -4,12 +4,10 @@
 # compared byte for byte (the Linux build is the linux stage's, in build/).
 set -eu
 cd "$(dirname "$0")/../.."
+. scripts/stages/needs_build.sh
 scripts/setup.sh base windows
 jobs=$(nproc 2>/dev/null || echo 2)
-if [ ! -f build/CMakeCache.txt ]; then
-  echo "windows: no Linux build in build/ to compare with; run scripts/stages/linux.sh first" >&2
-  exit 1
-fi
+needs_build windows build scripts/stages/linux.sh
 cmake --build build --target mexplugins_plugin_dump -j "$jobs"
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
       -DMEXPLUGINS_WERROR=ON -DMEXPLUGINS_LINUX_BUILD="$PWD/build"

@@ -12,7 +12,8 @@
 #               tables, the dump of fixed inputs, the fuzzers' seeds, and
 #               the toolbox folder.
 #   MODE=octave the Octave builds: the tables of the Octave tests, its own
-#               tests in both flavours, the package and mexplugins_build.
+#               tests in both flavours, its help file without its compiled
+#               function, the package and mexplugins_build.
 cmake_minimum_required(VERSION 3.18)
 
 set(name double_it2)
@@ -21,68 +22,14 @@ set(copy ${WORK}/tree)
 set(build ${WORK}/build)
 # A test run may point the suite at other plug-in files; this one tests its own.
 unset(ENV{MEXPLUGINS_PLUGIN_DIR})
-execute_process(COMMAND nproc OUTPUT_VARIABLE jobs OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
-if(NOT status EQUAL 0 OR NOT jobs MATCHES "^[0-9]+$")
-  set(jobs 2)
-endif()
+set(scratch scratch_plugin)
+include(${here}/../scratch_tree.cmake)
 
-function(fail)
-  string(JOIN "" text ${ARGN})
-  message(FATAL_ERROR "scratch_plugin: ${text}")
-endfunction()
-
-# Runs a command; its output goes to `out`, its status must be `expect`
-# (0, or "failure" for anything else).
-function(run expect out)
-  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
-  if((expect STREQUAL "0" AND NOT status EQUAL 0) OR (expect STREQUAL "failure" AND status EQUAL 0))
-    string(JOIN " " command ${ARGN})
-    fail("${command}: status ${status}, expected ${expect}:\n${output}")
-  endif()
-  set(${out} "${output}" PARENT_SCOPE)
-endfunction()
-
-function(expect_text output text)
-  string(FIND "${output}" "${text}" at)
-  if(at EQUAL -1)
-    fail("no \"${text}\" in:\n${output}")
-  endif()
-endfunction()
-
-# Puts `text` right after the one place `anchor` holds in the copy's `file`.
-function(insert_after file anchor text)
-  file(READ ${copy}/${file} content)
-  string(FIND "${content}" "${anchor}" at)
-  string(FIND "${content}" "${anchor}" last REVERSE)
-  if(at EQUAL -1 OR NOT at EQUAL last)
-    fail("${file} does not hold \"${anchor}\" exactly once")
-  endif()
-  string(LENGTH "${anchor}" length)
-  math(EXPR at "${at} + ${length}")
-  string(SUBSTRING "${content}" 0 ${at} head)
-  string(SUBSTRING "${content}" ${at} -1 tail)
-  file(WRITE ${copy}/${file} "${head}${text}${tail}")
-endfunction()
-
-# The copy: the tree without builds and version control, plus the folder
-# and its line.
-file(REMOVE_RECURSE ${WORK})
-file(GLOB entries LIST_DIRECTORIES true RELATIVE ${SOURCE} ${SOURCE}/*)
-foreach(entry IN LISTS entries)
-  if(NOT entry MATCHES "^(build|dist$|\\.)")
-    file(COPY ${SOURCE}/${entry} DESTINATION ${copy})
-  endif()
-endforeach()
+# The copy, plus the folder and its line.
+copy_tree()
 file(COPY ${here}/${name} DESTINATION ${copy})
 file(APPEND ${copy}/plugins.txt "${name}\n")
 
-set(configure ${CMAKE_COMMAND} -S ${copy} -B ${build} -DCMAKE_BUILD_TYPE=None -DMEXPLUGINS_WERROR=ON)
-if(GENERATOR)
-  list(APPEND configure -G ${GENERATOR})
-endif()
-if(CXX)
-  list(APPEND configure -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_C_COMPILER=${C})
-endif()
 set(ctest ${CMAKE_COMMAND} -E chdir ${build} ${CMAKE_CTEST_COMMAND} --output-on-failure --no-tests=error -j ${jobs})
 
 # The rows a table of tests needs for the plug-in.
@@ -193,6 +140,22 @@ elseif(MODE STREQUAL "octave")
                --target mexplugins_${name}_octave_mex mexplugins_${name}_octave_oct mexplugins_octave_package)
   run(0 output ${ctest} -R "^octave_(mex|oct)_${name}$")
   expect_text("${output}" "100% tests passed, 0 tests failed out of 2")
+
+  # Its help file alone, as octave_missing_compiled takes each of the others:
+  # without the body that calls mexplugins_missing the check fails naming it.
+  set(missing ${OCTAVE} --no-history --no-init-file --path ${copy}/octave/tests
+      --eval "missing_compiled('${copy}', '${build}/octave/oct', '${name}')")
+  file(READ ${copy}/${name}/${name}.m help)
+  string(REGEX REPLACE "\nfunction varargout = [^\n]*\n([^\n]*\n)*end\n" "\n" bare "${help}")
+  if(bare STREQUAL help)
+    fail("${name}/${name}.m holds no body to take out")
+  endif()
+  file(WRITE ${copy}/${name}/${name}.m "${bare}")
+  run(failure output ${missing})
+  expect_text("${output}" "${name}.m has no body: a help file needs the body that calls mexplugins_missing")
+  file(WRITE ${copy}/${name}/${name}.m "${help}")
+  run(0 output ${missing})
+  expect_text("${output}" "${name}: the help file alone raises the missing-file error")
 
   # The package lists it, builds it and ships its tests.
   file(GLOB stage LIST_DIRECTORIES true ${build}/octave/package/mexplugins-*)

@@ -8,6 +8,12 @@
 %   Errors: "sorry class not supported!" (any class but double),
 %   "Exactly one input arguments required.", "Too many output arguments.".
 
+function varargout = double_it2(varargin)  %#ok<STOUT,INUSD>
+% Runs only where the compiled function is missing: a MEX file (in Octave
+% also an oct file) of the same name in this folder takes precedence.
+mexplugins_missing(mfilename('fullpath'));
+end
+
 %!demo
 %! double_it2 ([1 2; -3 0.5])
 
