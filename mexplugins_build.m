@@ -125,10 +125,13 @@ for k = 1:numel(plugins)
   end
   files{k} = target;
 end
-% What the help files call where a compiled function is missing.
-[copied, message] = copyfile(fullfile(root, 'mexplugins_missing.m'), outdir);
-if ~copied
-  error('mexplugins_build: cannot copy mexplugins_missing.m: %s', message);
+% What the help files call where a compiled function is missing (already
+% there when the build goes into this folder itself).
+if ~same_folder(root, outdir)
+  [copied, message] = copyfile(fullfile(root, 'mexplugins_missing.m'), outdir);
+  if ~copied
+    error('mexplugins_build: cannot copy mexplugins_missing.m: %s', message);
+  end
 end
 
 fprintf('mexplugins_build: built with %s in %s:\n', host, outdir);

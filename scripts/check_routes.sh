@@ -8,7 +8,8 @@
 #   a clone's root (a copy of the sources' tracked files), after
 #   scripts/octave_package.sh, which must build the package the release
 #   archive is;
-#   the package archive, installed per user (octave/package/test_package.m).
+#   the package archive, installed per user (octave/package/test_package.m);
+#   doc/batches.md's batch in the clone, after its Octave build.
 # Each calls every function where it starts and from another folder
 # (octave/tests/toolbox_routes.m).
 #   scripts/check_routes.sh <glnxa64 zip> <package archive> <functions, comma-separated>
@@ -65,13 +66,23 @@ octave_in folder-mex "$home/folder-mex/mexplugins" "toolbox_routes('folder', '$h
 mex=$!
 octave_in elsewhere "$home/away-elsewhere" "toolbox_routes('elsewhere', '$home/elsewhere/mexplugins', 'oct')" &
 elsewhere=$!
+# doc/batches.md's batch from a clone, as it shows it (less the install of
+# the parallel package, which needs root), over a folder of images.
+awk '/^```sh$/ { block = ""; inside = 1; next }
+     /^```$/ && inside { if (block ~ /batch_descriptors \(.photos., .output., .descriptors.\)/) printf "%s", block; inside = 0; next }
+     inside && !/^apt-get / { block = block $0 "\n" }' doc/batches.md > "$home/batch.sh"
+[ -s "$home/batch.sh" ] || { echo "routes: doc/batches.md shows no batch over photos/" >&2; exit 1; }
 (run clone-package "$home/clone" scripts/octave_package.sh &&
-  octave_in clone "$home/clone" "toolbox_routes('clone', '$home', 'oct')") &
+  octave_in clone "$home/clone" "toolbox_routes('clone', '$home', 'oct')" &&
+  run clone-batch "$home/clone" sh -c "cmake --build build-octave > /dev/null && \
+    octave-cli --no-history --no-init-file --eval \"mkdir photos; for k = 1:3, \
+      imwrite (uint8 (255 * rand (64, 80, 3)), sprintf ('photos/p%d.png', k)); end\" && \
+    sh $home/batch.sh && ls descriptors/p1.png.mat descriptors/p2.png.mat descriptors/p3.png.mat") &
 clone=$!
 octave_in package "$home" "test_package('$home/$(basename "$package")', 'mexplugins', '$functions', 'user')" &
 installed=$!
 failed=0
-for job in "folder-oct:$oct" "folder-mex:$mex" "elsewhere:$elsewhere" "clone-package clone:$clone" \
+for job in "folder-oct:$oct" "folder-mex:$mex" "elsewhere:$elsewhere" "clone-package clone clone-batch:$clone" \
            "package:$installed"; do
   if ! wait "${job#*:}"; then
     failed=1
