@@ -11,6 +11,10 @@
 
 namespace summed_area_stack {
 
+namespace tile_seam {
+void (*finished)() = nullptr;
+}  // namespace tile_seam
+
 Job make_job(const double* in, std::int32_t h, std::int32_t w, std::int32_t planes, double* out) {
   Job job{in, out, h, w, planes, std::int64_t{h} * w, (std::int64_t{h} + 1) * (std::int64_t{w} + 1), 0, 0,
           frame::fastest_vector_path(), false};
@@ -118,6 +122,7 @@ void compute(const Split& t, std::int32_t j, std::int32_t band) {
                 end_column(t, b), first_row(t, band), end_row(t, band), job.stream);
   t.block[j].done.store(band + 1, std::memory_order_release);
   frame::raise(t.finished);
+  if (tile_seam::finished != nullptr) tile_seam::finished();
 }
 
 // Worker 1, on the calling thread, starts on the first tile at once; the

@@ -43,4 +43,12 @@ void run(const Job& job);
 // than 128, go plane by plane.
 void run_in_tiles(const Job& job, std::int32_t band_rows, std::int32_t block_columns);
 
+// For the threaded fuzzer, which counts the tiles its calls compute: set
+// while no call runs, and calls only read it.
+namespace tile_seam {
+// Called on the worker's thread for every tile it has finished; null:
+// nothing is. One test of a pointer per tile, which takes microseconds.
+extern void (*finished)();
+}  // namespace tile_seam
+
 }  // namespace summed_area_stack
