@@ -55,7 +55,7 @@ struct Split {
   std::int32_t bands;       // per plane
   std::int32_t all_blocks;  // over all planes, plane by plane
   alignas(64) mutable std::atomic<std::int32_t> next_border{0};
-  alignas(64) frame::Signal finished;  // raised for every tile finished
+  alignas(64) frame::DoneCount finished;  // bumped for every tile finished
   Block block[kMaxBlocks];
 };
 
@@ -121,7 +121,7 @@ void compute(const Split& t, std::int32_t j, std::int32_t band) {
   table_band_on(job.path, job.in + p * job.in_plane, job.h, job.out + p * job.out_plane, first_column(t, b),
                 end_column(t, b), first_row(t, band), end_row(t, band), job.stream);
   t.block[j].done.store(band + 1, std::memory_order_release);
-  frame::raise(t.finished);
+  frame::bump(t.finished);
   if (tile_seam::finished != nullptr) tile_seam::finished();
 }
 
