@@ -24,19 +24,6 @@ inline constexpr std::int32_t kWorkers = 4;
 // a cell is computed by the same operations whichever share computes it.
 inline constexpr std::int64_t kInlineCells = std::int64_t{1} << 21;
 
-// A job of fewer parts (planes) than workers leaves workers idle unless its
-// parts are cut finer, into tiles that wait for each other's results. Tiles
-// pay on one part from kInlineCells on, when they cut it at least two by
-// two; on two parts they gained a third at best and lost as much on smaller
-// parts, on three the parts' own workers are near the memory's limit
-// (bench/summed_area_stack_bench; the figures are in bench/README.md).
-inline constexpr std::int32_t kMostTiledParts = 1;
-
-inline bool tiles_pay(std::int64_t cells, std::int32_t parts, std::int32_t rows_of_tiles,
-                      std::int32_t columns_of_tiles) {
-  return cells >= kInlineCells && parts <= kMostTiledParts && rows_of_tiles >= 2 && columns_of_tiles >= 2;
-}
-
 // The parts of the work that shares have finished: a share bumps it as it
 // finishes one, and waits on it for a part another share has taken and not
 // finished. A share never waits for a part that no share has taken yet: the

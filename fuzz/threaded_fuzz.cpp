@@ -3,10 +3,10 @@
 // tiles, its planes on a worker each, channel_products' pixels split over
 // the workers, and the tiles at any size on forced threads. The fuzz data is
 // a structure, not an array: the target, a shape at or near the threshold
-// (frame::kInlineCells, frame::tiles_pay), the contents' special values, the
-// workers whose thread start is refused and the caller's floating-point
-// state (fuzz/threaded_cases.hpp). Every output must be the row-order
-// reference's bytes.
+// (frame::kInlineCells, summed_area_stack::tiles_pay), the contents' special
+// values, the workers whose thread start is refused and the caller's
+// floating-point state (fuzz/threaded_cases.hpp). Every output must be the
+// row-order reference's bytes.
 //
 // At exit it prints how many calls took each path by the fan-out's rules,
 // with the thread starts asked for and the tiles computed, counted through

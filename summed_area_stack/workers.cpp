@@ -194,7 +194,7 @@ void run(const Job& job) {
   // Eight bands, so that eight tiles of a plane can be computed at once,
   // each of blocks of 64 columns.
   cut(t, job, job.h / 8, 64);
-  const bool tiles = frame::tiles_pay(job.cells, job.planes, t.bands, t.blocks);
+  const bool tiles = tiles_pay(job.cells, job.planes, t.bands, t.blocks);
   if (!tiles && job.planes == 1) {
     frame::run_shares(plane_share, job, job.cells, 1);
     return;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "frame/fanout.hpp"
 #include "frame/vector.hpp"
 
 namespace summed_area_stack {
@@ -32,6 +33,18 @@ Job make_job(const double* in, std::int32_t h, std::int32_t w, std::int32_t plan
 // Worker k's share: the tables of planes k-1, k+3, ..., borders cleared,
 // every other cell computed.
 void plane_share(std::int32_t k, const Job& job);
+
+// A call of fewer planes than workers leaves workers idle unless its planes
+// are cut finer, into tiles that wait for each other's results. Tiles pay
+// on one plane from frame::kInlineCells on, when they cut it at least two by
+// two; on two planes they gained a third at best and lost as much on
+// smaller planes, on three the planes' own workers are near the memory's
+// limit (bench/summed_area_stack_bench; the figures are in bench/README.md).
+inline constexpr std::int32_t kMostTiledPlanes = 1;
+
+inline bool tiles_pay(std::int64_t cells, std::int32_t planes, std::int32_t bands, std::int32_t blocks) {
+  return cells >= frame::kInlineCells && planes <= kMostTiledPlanes && bands >= 2 && blocks >= 2;
+}
 
 // Every cell of the job's output written, whatever it held before.
 void run(const Job& job);
