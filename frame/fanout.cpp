@@ -119,7 +119,7 @@ std::atomic<std::int64_t> own_nanoseconds{0};
 // One call's threads: what each needs to find work.
 struct Crew {
   detail::ErasedShare share;
-  const void* bound;
+  const void* closure;
   detail::ErasedPartsLeft parts_left;  // null: shares 1 to `busy` are the work
   std::int32_t busy;
   FloatState state;
@@ -131,14 +131,14 @@ struct Crew {
 bool work_left(const Crew& crew) {
   const std::int32_t next = crew.next_share.load(std::memory_order_relaxed);
   if (crew.parts_left == nullptr) return next <= crew.busy;
-  return next <= kWorkers && crew.parts_left(crew.bound);
+  return next <= kWorkers && crew.parts_left(crew.closure);
 }
 
 // Begins shares that no thread has begun until none are left.
 void work(Crew& crew) {
   for (std::int32_t k = crew.next_share.fetch_add(1, std::memory_order_relaxed); k <= kWorkers;
        k = crew.next_share.fetch_add(1, std::memory_order_relaxed))
-    crew.share(crew.bound, k);
+    crew.share(crew.closure, k);
 }
 
 #if defined(_WIN32)
@@ -542,9 +542,9 @@ std::int32_t threads_for(std::int32_t busy, bool forced) {
 #endif
 }
 
-void run_on_threads(ErasedShare share, const void* bound, std::int32_t busy, ErasedPartsLeft parts_left,
+void run_on_threads(ErasedShare share, const void* closure, std::int32_t busy, ErasedPartsLeft parts_left,
                     std::int32_t workers) {
-  Crew crew{share, bound, parts_left, fanout_seam::path == fanout_seam::Path::threads ? kWorkers : busy,
+  Crew crew{share, closure, parts_left, fanout_seam::path == fanout_seam::Path::threads ? kWorkers : busy,
             callers_state()};
   // The calling thread takes share 1, starts the threads one after the
   // other while work is left for them, then works beside them. Started
@@ -557,7 +557,7 @@ void run_on_threads(ErasedShare share, const void* bound, std::int32_t busy, Era
     const bool refused = fanout_seam::refuse_start != nullptr && fanout_seam::refuse_start(id);
     if (!refused && start(threads[started], crew)) ++started;
   }
-  share(bound, first);
+  share(closure, first);
   work(crew);
   for (std::int32_t i = 0; i < started; ++i) await(threads[i]);
   add_raised(crew.raised.load(std::memory_order_relaxed));
@@ -565,7 +565,7 @@ void run_on_threads(ErasedShare share, const void* bound, std::int32_t busy, Era
 
 }  // namespace
 
-void run_erased(ErasedShare share, const void* bound, std::int64_t cells, std::int32_t busy,
+void run_erased(ErasedShare share, const void* closure, std::int64_t cells, std::int32_t busy,
                 ErasedPartsLeft parts_left) {
   using fanout_seam::Path;
   const bool inline_path =
@@ -579,9 +579,9 @@ void run_erased(ErasedShare share, const void* bound, std::int64_t cells, std::i
   const std::int64_t began = cells >= kInlineCells ? thread_cpu_nanoseconds() : -1;
 #endif
   if (workers <= 1) {
-    for (std::int32_t k = 1; k <= kWorkers; ++k) share(bound, k);
+    for (std::int32_t k = 1; k <= kWorkers; ++k) share(closure, k);
   } else {
-    run_on_threads(share, bound, busy, parts_left, workers);
+    run_on_threads(share, closure, busy, parts_left, workers);
   }
 #if defined(__linux__)
   if (began >= 0) own_nanoseconds.fetch_add(thread_cpu_nanoseconds() - began, std::memory_order_relaxed);
@@ -655,28 +655,28 @@ bool passed(std::int64_t end) { return nanoseconds_now() >= end; }
 
 }  // namespace
 
-// A sleeper announces itself before its last look at the count, and the
-// raiser raises before it looks for sleepers, both in one total order: one
-// of the two sees the other.
-void raise(const Signal& signal) {
-  signal.count.fetch_add(1, std::memory_order_seq_cst);
-  if (signal.sleepers.load(std::memory_order_seq_cst) > 0) wake_all(signal.count);
+// A sleeper announces itself before its last look at the count, and a
+// share that bumps it bumps before it looks for sleepers, both in one total
+// order: one of the two sees the other.
+void bump(const DoneCount& done) {
+  done.count.fetch_add(1, std::memory_order_seq_cst);
+  if (done.sleepers.load(std::memory_order_seq_cst) > 0) wake_all(done.count);
 }
 
-void wait_past(const Signal& signal, std::int32_t seen) {
+void wait_past(const DoneCount& done, std::int32_t seen) {
   // The clock is read every few looks only: a read costs tens of looks'
   // time on some systems.
   constexpr std::int32_t kLooksPerClockRead = 16;
   const std::int64_t end = spin_end();
   for (std::int32_t i = 1;; ++i) {
-    if (signal.count.load(std::memory_order_acquire) != seen) return;
+    if (done.count.load(std::memory_order_acquire) != seen) return;
     relax();
     if (i % kLooksPerClockRead == 0 && passed(end)) break;
   }
-  while (signal.count.load(std::memory_order_acquire) == seen) {
-    signal.sleepers.fetch_add(1, std::memory_order_seq_cst);
-    if (signal.count.load(std::memory_order_seq_cst) == seen) sleep_while(signal.count, seen);
-    signal.sleepers.fetch_sub(1, std::memory_order_relaxed);
+  while (done.count.load(std::memory_order_acquire) == seen) {
+    done.sleepers.fetch_add(1, std::memory_order_seq_cst);
+    if (done.count.load(std::memory_order_seq_cst) == seen) sleep_while(done.count, seen);
+    done.sleepers.fetch_sub(1, std::memory_order_relaxed);
   }
 }
 

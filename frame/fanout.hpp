@@ -7,7 +7,7 @@
 // the caller's frame, so calls may overlap. Shares make no host calls.
 //
 // Shares may also take parts of the work from a common pool and wait for
-// parts that another share has taken and not yet finished (Signal).
+// parts that another share has taken and not yet finished (DoneCount).
 #pragma once
 
 #include <atomic>
@@ -24,38 +24,25 @@ inline constexpr std::int32_t kWorkers = 4;
 // a cell is computed by the same operations whichever share computes it.
 inline constexpr std::int64_t kInlineCells = std::int64_t{1} << 21;
 
-// A job of fewer parts (planes) than workers leaves workers idle unless its
-// parts are cut finer, into tiles that wait for each other's results. Tiles
-// pay on one part from kInlineCells on, when they cut it at least two by
-// two; on two parts they gained a third at best and lost as much on smaller
-// parts, on three the parts' own workers are near the memory's limit
-// (bench/summed_area_stack_bench; the figures are in bench/README.md).
-inline constexpr std::int32_t kMostTiledParts = 1;
-
-inline bool tiles_pay(std::int64_t cells, std::int32_t parts, std::int32_t rows_of_tiles,
-                      std::int32_t columns_of_tiles) {
-  return cells >= kInlineCells && parts <= kMostTiledParts && rows_of_tiles >= 2 && columns_of_tiles >= 2;
-}
-
-// A count that shares raise when they finish a part of the work, and that a
-// share waits on for a part another share has taken and not finished. A
-// share never waits for a part that no share has taken yet: the shares may
-// run in turn on one thread.
-struct Signal {
+// The parts of the work that shares have finished: a share bumps it as it
+// finishes one, and waits on it for a part another share has taken and not
+// finished. A share never waits for a part that no share has taken yet: the
+// shares may run in turn on one thread.
+struct DoneCount {
   mutable std::atomic<std::int32_t> count{0};
   mutable std::atomic<std::int32_t> sleepers{0};
 };
 
-// Raises the count (a release) and wakes the shares that sleep on it.
-void raise(const Signal& signal);
+// Adds one to the count (a release) and wakes the shares that sleep on it.
+void bump(const DoneCount& done);
 
 // Returns once the count differs from `seen` (an acquire). Spins for about
 // what the smallest part of a call takes (10 us, on the clock), then sleeps
-// until the count is raised, so that waiting for a share whose thread was
+// until the count is bumped, so that waiting for a share whose thread was
 // preempted costs no more than the time until it runs again, and a sleeper
 // is woken at once. Where the system offers no such sleep, it yields the
 // processor between looks instead.
-void wait_past(const Signal& signal, std::int32_t seen);
+void wait_past(const DoneCount& done, std::int32_t seen);
 
 // The CPUs that this thread, and so every thread it starts, may run on: the
 // affinity mask that taskset, cgroup cpusets and job schedulers set (on
@@ -67,31 +54,31 @@ std::int32_t usable_cpus();
 
 namespace detail {
 
-// A share with its job, behind one untyped pointer that only the templates
-// below turn back into its type.
-using ErasedShare = void (*)(const void* bound, std::int32_t worker);
-using ErasedPartsLeft = bool (*)(const void* bound);
+// A share with its job (a closure), behind one untyped pointer that only
+// the templates below turn back into its type.
+using ErasedShare = void (*)(const void* closure, std::int32_t worker);
+using ErasedPartsLeft = bool (*)(const void* closure);
 
 template <class ShareFn, class Job>
-struct BoundShare {
+struct ShareClosure {
   ShareFn share;
   const Job* job;
   bool (*parts_left)(const Job&);
 };
 
-template <class Bound>
-void call_bound(const void* bound, std::int32_t worker) {
-  const Bound& b = *static_cast<const Bound*>(bound);
-  b.share(worker, *b.job);
+template <class Closure>
+void call_closure(const void* closure, std::int32_t worker) {
+  const Closure& c = *static_cast<const Closure*>(closure);
+  c.share(worker, *c.job);
 }
 
-template <class Bound>
-bool call_parts_left(const void* bound) {
-  const Bound& b = *static_cast<const Bound*>(bound);
-  return b.parts_left(*b.job);
+template <class Closure>
+bool call_parts_left(const void* closure) {
+  const Closure& c = *static_cast<const Closure*>(closure);
+  return c.parts_left(*c.job);
 }
 
-void run_erased(ErasedShare share, const void* bound, std::int64_t cells, std::int32_t busy,
+void run_erased(ErasedShare share, const void* closure, std::int64_t cells, std::int32_t busy,
                 ErasedPartsLeft parts_left);
 
 }  // namespace detail
@@ -119,9 +106,9 @@ void run_erased(ErasedShare share, const void* bound, std::int64_t cells, std::i
 // has not begun, and none when just one has work.
 template <class Job, class ShareFn>
 void run_shares(ShareFn share, const Job& job, std::int64_t cells, std::int32_t busy = kWorkers) {
-  using Bound = detail::BoundShare<ShareFn, Job>;
-  const Bound bound{share, &job, nullptr};
-  detail::run_erased(&detail::call_bound<Bound>, &bound, cells, busy, nullptr);
+  using Closure = detail::ShareClosure<ShareFn, Job>;
+  const Closure closure{share, &job, nullptr};
+  detail::run_erased(&detail::call_closure<Closure>, &closure, cells, busy, nullptr);
 }
 
 // The same for shares that take their parts from a common pool until it is
@@ -129,15 +116,15 @@ void run_shares(ShareFn share, const Job& job, std::int64_t cells, std::int32_t 
 // parts no share has taken, and a share is not yet begun.
 template <class Job, class ShareFn>
 void run_pool_shares(ShareFn share, const Job& job, std::int64_t cells, bool (*parts_left)(const Job&)) {
-  using Bound = detail::BoundShare<ShareFn, Job>;
-  const Bound bound{share, &job, parts_left};
-  detail::run_erased(&detail::call_bound<Bound>, &bound, cells, kWorkers, &detail::call_parts_left<Bound>);
+  using Closure = detail::ShareClosure<ShareFn, Job>;
+  const Closure closure{share, &job, parts_left};
+  detail::run_erased(&detail::call_closure<Closure>, &closure, cells, kWorkers, &detail::call_parts_left<Closure>);
 }
 
-// Worker k's share of the indices below `bound`: k-1, k+3, k+7, ...
+// Worker k's share of the indices 0 to count-1: k-1, k+3, k+7, ...
 template <class F>
-void for_each_in_share(std::int32_t k, std::int32_t bound, F&& f) {
-  for (std::int64_t i = k - 1; i < bound; i += kWorkers) f(static_cast<std::int32_t>(i));
+void for_each_in_share(std::int32_t k, std::int32_t count, F&& f) {
+  for (std::int64_t i = k - 1; i < count; i += kWorkers) f(static_cast<std::int32_t>(i));
 }
 
 // Worker k's part [begin, end) of the indices 0 to count-1, cut into four

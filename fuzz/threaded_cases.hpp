@@ -69,7 +69,7 @@ struct Observed {
 ThreadedCase decode(const std::uint8_t* data, std::size_t size);
 
 // The path a case's call takes by the fan-out's rules (frame::kInlineCells,
-// frame::tiles_pay) and the cut summed_area_stack's run() makes, eight
+// summed_area_stack::tiles_pay) and the cut summed_area_stack's run() makes, eight
 // bands by blocks of 64 columns; `cells` is the job's.
 enum class Path {
   tiled,

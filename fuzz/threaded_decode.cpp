@@ -5,6 +5,7 @@
 #include "frame/fanout.hpp"
 #include "fuzz/threaded_cases.hpp"
 #include "summed_area_stack/band_table.hpp"
+#include "summed_area_stack/workers.hpp"
 
 namespace fuzz {
 namespace {
@@ -94,7 +95,7 @@ Path path_of(const ThreadedCase& c, std::int64_t cells) {
   const std::int32_t bands = std::max(1, c.h / std::max(c.h / 8, summed_area_stack::kMinBandRows));
   const std::int32_t groups = std::max(1, (c.w - 1) / 8);
   const std::int32_t blocks = std::min(std::max(1, groups / 8), 128);
-  return frame::tiles_pay(cells, 1, bands, blocks) ? Path::tiled : Path::one_plane;
+  return summed_area_stack::tiles_pay(cells, 1, bands, blocks) ? Path::tiled : Path::one_plane;
 }
 
 const char* path_name(Path p) {

@@ -3,35 +3,30 @@
 // tiles, its planes on a worker each, channel_products' pixels split over
 // the workers, and the tiles at any size on forced threads. The fuzz data is
 // a structure, not an array: the target, a shape at or near the threshold
-// (frame::kInlineCells, frame::tiles_pay), the contents' special values, the
-// workers whose thread start is refused and the caller's floating-point
-// state (fuzz/threaded_cases.hpp). Every output must be the row-order
-// reference's bytes.
+// (frame::kInlineCells, summed_area_stack::tiles_pay), the contents' special
+// values, the workers whose thread start is refused and the caller's
+// floating-point state (fuzz/threaded_cases.hpp). Every output must be the
+// row-order reference's bytes.
 //
 // At exit it prints how many calls took each path by the fan-out's rules,
-// with the thread starts asked for and the tiles computed, counted at
-// frame::raise (linked with --wrap), which only tiles call: the fuzz stage
-// checks that each path was reached.
+// with the thread starts asked for and the tiles computed, counted through
+// summed_area_stack::tile_seam: the fuzz stage checks that each path was
+// reached.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "frame/fanout.hpp"
 #include "fuzz/threaded_cases.hpp"
-
-// Every tile summed_area_stack computes raises its signal once.
-extern "C" void __real__ZN5frame5raiseERKNS_6SignalE(const frame::Signal& signal);
-namespace {
-std::int64_t tiles_computed = 0;
-}
-extern "C" void __wrap__ZN5frame5raiseERKNS_6SignalE(const frame::Signal& signal) {
-  __atomic_fetch_add(&tiles_computed, 1, __ATOMIC_RELAXED);
-  __real__ZN5frame5raiseERKNS_6SignalE(signal);
-}
+#include "summed_area_stack/workers.hpp"
 
 namespace {
+
+std::atomic<std::int64_t> tiles_computed{0};
+
+void count_tile() { tiles_computed.fetch_add(1, std::memory_order_relaxed); }
 
 // How many calls took each path, and what shows they took it: the tiles
 // they computed, the thread starts the fan-out asked for.
@@ -64,6 +59,7 @@ bool verbose = false;
 // THREADED_FUZZ_CALLS=1 prints each call and the path it took.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   verbose = std::getenv("THREADED_FUZZ_CALLS") != nullptr;
+  summed_area_stack::tile_seam::finished = count_tile;
   std::atexit(print_census);
   return 0;
 }
@@ -71,7 +67,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::ThreadedCase c = fuzz::decode(data, size);
   fuzz::Observed seen;
-  const std::int64_t tiles_before = __atomic_load_n(&tiles_computed, __ATOMIC_RELAXED);
+  const std::int64_t tiles_before = tiles_computed.load(std::memory_order_relaxed);
   const std::string difference = fuzz::run_case(c, seen);
   if (!difference.empty()) {
     std::fprintf(stderr, "threaded: %s\ncall: %s\n", difference.c_str(), fuzz::describe(c).c_str());
@@ -81,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Count& p = counts[static_cast<int>(path)];
   if (verbose) std::fprintf(stderr, "threaded: %s: %s\n", fuzz::path_name(path), fuzz::describe(c).c_str());
   ++p.calls;
-  p.tiles += __atomic_load_n(&tiles_computed, __ATOMIC_RELAXED) - tiles_before;
+  p.tiles += tiles_computed.load(std::memory_order_relaxed) - tiles_before;
   p.starts_asked += seen.starts_asked;
   p.refusals += seen.refusals;
   streamed += seen.streamed;

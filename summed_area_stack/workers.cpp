@@ -11,6 +11,10 @@
 
 namespace summed_area_stack {
 
+namespace tile_seam {
+void (*finished)() = nullptr;
+}  // namespace tile_seam
+
 Job make_job(const double* in, std::int32_t h, std::int32_t w, std::int32_t planes, double* out) {
   Job job{in, out, h, w, planes, std::int64_t{h} * w, (std::int64_t{h} + 1) * (std::int64_t{w} + 1), 0, 0,
           frame::fastest_vector_path(), false};
@@ -33,7 +37,7 @@ void plane_share(std::int32_t k, const Job& job) {
 namespace {
 
 // A call with fewer planes than workers, its planes cut into blocks of
-// columns and, for tiles, bands of rows. Tile (band b, block j) needs the
+// columns and, for tiles, bands of rows. Tile (band i, block j) needs the
 // tile above it and the one on its left, so the workers take the tiles of a
 // block in order, one at a time, and a block's band only once the block on
 // its left has finished it.
@@ -51,17 +55,18 @@ struct Split {
   std::int32_t bands;       // per plane
   std::int32_t all_blocks;  // over all planes, plane by plane
   alignas(64) mutable std::atomic<std::int32_t> next_border{0};
-  alignas(64) frame::Signal finished;  // raised for every tile finished
+  alignas(64) frame::DoneCount finished;  // bumped for every tile finished
   Block block[kMaxBlocks];
 };
 
 // Blocks and bands of near-equal size: the first block also has column 1,
 // the last one the columns past the last whole group.
-std::int32_t first_column(const Split& t, std::int32_t b) {
-  return b == 0 ? 1 : 2 + detail::kInFlight * static_cast<std::int32_t>(std::int64_t{b} * t.groups / t.blocks);
+std::int32_t first_column(const Split& t, std::int32_t block) {
+  return block == 0 ? 1
+                    : 2 + detail::kInFlight * static_cast<std::int32_t>(std::int64_t{block} * t.groups / t.blocks);
 }
-std::int32_t end_column(const Split& t, std::int32_t b) {
-  return b + 1 == t.blocks ? t.job->w + 1 : first_column(t, b + 1);
+std::int32_t end_column(const Split& t, std::int32_t block) {
+  return block + 1 == t.blocks ? t.job->w + 1 : first_column(t, block + 1);
 }
 std::int32_t first_row(const Split& t, std::int32_t band) {
   return 1 + static_cast<std::int32_t>(std::int64_t{band} * t.job->h / t.bands);
@@ -79,17 +84,17 @@ void cut(Split& t, const Job& job, std::int32_t band_rows, std::int32_t block_co
   t.bands = std::max(1, job.h / std::max(band_rows, kMinBandRows));
 }
 
-// Row 0 above block b of plane p, and column 0 with block 0. The kernel
+// Row 0 above a block of plane p, and column 0 with block 0. The kernel
 // never reads the border, so clearing it races with no computing worker;
 // it is the output's first touch, spread over the workers with no cells of
 // their own to compute yet.
-void clear_border_above(const Split& t, std::int32_t p, std::int32_t b) {
+void clear_border_above(const Split& t, std::int32_t p, std::int32_t block) {
   const Job& job = *t.job;
   double* table = job.out + p * job.out_plane;
   const std::ptrdiff_t ld = std::ptrdiff_t{job.h} + 1;
-  if (b == 0)
+  if (block == 0)
     for (std::ptrdiff_t r = 0; r < ld; ++r) table[r] = 0.0;
-  for (std::ptrdiff_t c = first_column(t, b); c < end_column(t, b); ++c) table[c * ld] = 0.0;
+  for (std::ptrdiff_t c = first_column(t, block); c < end_column(t, block); ++c) table[c * ld] = 0.0;
 }
 
 // Clears borders until none are left, the planes' alternately.
@@ -102,22 +107,23 @@ void clear_borders(const Split& t) {
 
 // Hands out the next band of block j if it may be computed now.
 bool take(const Split& t, std::int32_t j, std::int32_t& band) {
-  std::int32_t b = t.block[j].taken.load(std::memory_order_acquire);
-  if (b >= t.bands || t.block[j].done.load(std::memory_order_acquire) != b) return false;
-  if (j % t.blocks != 0 && t.block[j - 1].done.load(std::memory_order_acquire) <= b) return false;
-  if (!t.block[j].taken.compare_exchange_strong(b, b + 1, std::memory_order_acq_rel)) return false;
-  band = b;
+  std::int32_t next = t.block[j].taken.load(std::memory_order_acquire);
+  if (next >= t.bands || t.block[j].done.load(std::memory_order_acquire) != next) return false;
+  if (j % t.blocks != 0 && t.block[j - 1].done.load(std::memory_order_acquire) <= next) return false;
+  if (!t.block[j].taken.compare_exchange_strong(next, next + 1, std::memory_order_acq_rel)) return false;
+  band = next;
   return true;
 }
 
 void compute(const Split& t, std::int32_t j, std::int32_t band) {
   const Job& job = *t.job;
   const std::int32_t p = j / t.blocks;
-  const std::int32_t b = j % t.blocks;
-  table_band_on(job.path, job.in + p * job.in_plane, job.h, job.out + p * job.out_plane, first_column(t, b),
-                end_column(t, b), first_row(t, band), end_row(t, band), job.stream);
+  const std::int32_t block = j % t.blocks;  // in its plane
+  table_band_on(job.path, job.in + p * job.in_plane, job.h, job.out + p * job.out_plane, first_column(t, block),
+                end_column(t, block), first_row(t, band), end_row(t, band), job.stream);
   t.block[j].done.store(band + 1, std::memory_order_release);
-  frame::raise(t.finished);
+  frame::bump(t.finished);
+  if (tile_seam::finished != nullptr) tile_seam::finished();
 }
 
 // Worker 1, on the calling thread, starts on the first tile at once; the
@@ -188,7 +194,7 @@ void run(const Job& job) {
   // Eight bands, so that eight tiles of a plane can be computed at once,
   // each of blocks of 64 columns.
   cut(t, job, job.h / 8, 64);
-  const bool tiles = frame::tiles_pay(job.cells, job.planes, t.bands, t.blocks);
+  const bool tiles = tiles_pay(job.cells, job.planes, t.bands, t.blocks);
   if (!tiles && job.planes == 1) {
     frame::run_shares(plane_share, job, job.cells, 1);
     return;

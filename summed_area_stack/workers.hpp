@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "frame/fanout.hpp"
 #include "frame/vector.hpp"
 
 namespace summed_area_stack {
@@ -33,6 +34,18 @@ Job make_job(const double* in, std::int32_t h, std::int32_t w, std::int32_t plan
 // every other cell computed.
 void plane_share(std::int32_t k, const Job& job);
 
+// A call of fewer planes than workers leaves workers idle unless its planes
+// are cut finer, into tiles that wait for each other's results. Tiles pay
+// on one plane from frame::kInlineCells on, when they cut it at least two by
+// two; on two planes they gained a third at best and lost as much on
+// smaller planes, on three the planes' own workers are near the memory's
+// limit (bench/summed_area_stack_bench; the figures are in bench/README.md).
+inline constexpr std::int32_t kMostTiledPlanes = 1;
+
+inline bool tiles_pay(std::int64_t cells, std::int32_t planes, std::int32_t bands, std::int32_t blocks) {
+  return cells >= frame::kInlineCells && planes <= kMostTiledPlanes && bands >= 2 && blocks >= 2;
+}
+
 // Every cell of the job's output written, whatever it held before.
 void run(const Job& job);
 
@@ -42,5 +55,13 @@ void run(const Job& job);
 // above and on the left are done. Planes lower than kMinBandRows, or more
 // than 128, go plane by plane.
 void run_in_tiles(const Job& job, std::int32_t band_rows, std::int32_t block_columns);
+
+// For the threaded fuzzer, which counts the tiles its calls compute: set
+// while no call runs, and calls only read it.
+namespace tile_seam {
+// Called on the worker's thread for every tile it has finished; null:
+// nothing is. One test of a pointer per tile, which takes microseconds.
+extern void (*finished)();
+}  // namespace tile_seam
 
 }  // namespace summed_area_stack

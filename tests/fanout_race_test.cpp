@@ -18,11 +18,11 @@ struct Job {
   const std::int32_t* in;
   std::int32_t* out;
   std::int32_t* owner;
-  std::int32_t bound;
+  std::int32_t count;
 };
 
 void square_share(std::int32_t k, const Job& job) {
-  frame::for_each_in_share(k, job.bound, [&](std::int32_t i) {
+  frame::for_each_in_share(k, job.count, [&](std::int32_t i) {
     job.out[i] += job.in[i] * job.in[i];  // a second visit would double it
     job.owner[i] = k;
   });
@@ -44,7 +44,7 @@ TEST(FanoutHandOver, EveryIndexOnceByItsOwnWorkerWhateverStartsFail) {
   for (const Refusal& r : kRefusals) {
     testing_support::RefusedStarts refused(r.refuse);
     for (std::int32_t n : {0, 1, 3, 4, 5, 9, 1000}) {
-      SCOPED_TRACE(std::string(r.name) + " refused, bound " + std::to_string(n));
+      SCOPED_TRACE(std::string(r.name) + " refused, count " + std::to_string(n));
       for (int round = 0; round < 20; ++round) {
         std::vector<std::int32_t> in(static_cast<std::size_t>(n)), out(in.size(), 0), who(in.size(), 0);
         for (std::int32_t i = 0; i < n; ++i) in[static_cast<std::size_t>(i)] = i - round;

@@ -37,7 +37,7 @@ std::thread::id ran_on[frame::kWorkers];
 // runs on a thread of its own: the fan-out starts threads while a share
 // with work has not begun. The others do not wait.
 struct Recording {
-  std::int32_t bound;
+  std::int32_t count;
   std::int32_t meeting = 0;
   std::atomic<std::int32_t>* arrived = nullptr;
 };
@@ -48,7 +48,7 @@ void record(std::int32_t k, const Recording& job) {
     job.arrived->fetch_add(1);
     while (job.arrived->load() < job.meeting) std::this_thread::yield();
   }
-  frame::for_each_in_share(k, job.bound, [&](std::int32_t i) { seen[k - 1].push_back(i); });
+  frame::for_each_in_share(k, job.count, [&](std::int32_t i) { seen[k - 1].push_back(i); });
 }
 
 std::set<std::int32_t> refused;
@@ -69,11 +69,11 @@ struct Refusing {
 };
 
 // Work of kInlineCells and more goes to threads.
-void run_recording(std::int32_t bound, std::int64_t cells = frame::kInlineCells, std::int32_t busy = frame::kWorkers,
+void run_recording(std::int32_t count, std::int64_t cells = frame::kInlineCells, std::int32_t busy = frame::kWorkers,
                    std::int32_t meeting = 0) {
   for (auto& s : seen) s.clear();
   std::atomic<std::int32_t> arrived{0};
-  frame::run_shares(record, Recording{bound, meeting, &arrived}, cells, busy);
+  frame::run_shares(record, Recording{count, meeting, &arrived}, cells, busy);
 }
 
 using Shares = std::vector<std::vector<std::int32_t>>;
