@@ -92,15 +92,28 @@ void run_erased(ErasedShare share, const void* closure, std::int64_t cells, std:
 // and works beside them; every thread begins the shares that no thread has
 // begun, until none are left, and computes in the caller's floating-point
 // state (rounding, FTZ, DAZ), taken when the call starts; the exception
-// flags the threads raise are added to the caller's when all are done. There
-// are no more threads in all than usable_cpus() (none with one CPU), nor
-// than the load on the caller's CPUs leaves room for (on Linux: the threads
-// running or ready to run on the machine as the call starts, or where they
-// leave too little room and the mask is not the whole machine, the busy
-// time of the mask's own CPUs over the last 100 ms or so; none where every
-// CPU is taken), as a started thread would otherwise run late and the call
-// wait for it. A thread that cannot be started leaves its shares to the
-// others.
+// flags the threads raise are added to the caller's when all are done.
+//
+// How many threads, the calling thread among them (this is the one
+// statement of the rule for maintainers; users read doc/functions.md's
+// Threads): at most kWorkers, no more than usable_cpus() (none with one
+// CPU), and on Linux no more than the load on the caller's CPUs leaves room
+// for, the calling thread's own counted back in, as a started thread would
+// otherwise run late and the call wait for it. The load is first the
+// threads running or ready to run on the machine as the call starts (the
+// count before the slash in /proc/loadavg); where that leaves too little
+// room and the mask is not the whole machine, each mask CPU's busy share of
+// /proc/stat's counters between two samples, less the CPU time of the
+// process's own large calls, a busy CPU counted whole from three quarters
+// on. The quota and the samples are kept per plug-in library and read again
+// at most every 100 ms, by one call at a time (one that finds another at it
+// goes by the last quota and /proc/loadavg); a process's large calls before
+// its second sample go by /proc/loadavg alone. Every system file is opened
+// and read without blocking, and none is read where it cannot change the
+// count (one CPU in the mask or the quota, one share with work, a forced
+// path). Windows reads no load (GetSystemTimes and the per-processor
+// times would need samples kept as well). A thread that cannot be started
+// leaves its shares to the others.
 //
 // Only shares 1 to `busy` have work: threads start only while one of them
 // has not begun, and none when just one has work.
