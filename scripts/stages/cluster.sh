@@ -47,6 +47,16 @@ user=mexbatch$$
 pids=""
 namespaces=""
 
+# A job's step daemon can outlive its slurmd and slurmctld, retrying its
+# report to them: ours are those that log into our folder.
+end_step_daemons() {
+  for pid in $(pgrep -x slurmstepd); do
+    if ls -l "/proc/$pid/fd" 2> /dev/null | grep -q "$tmp/"; then
+      kill -9 "$pid" 2> /dev/null || true
+    fi
+  done
+}
+
 stop_all() {
   status=$?
   for pid in $pids; do
@@ -60,10 +70,7 @@ stop_all() {
     done
     kill -9 "$pid" 2>/dev/null || true
   done
-  # A job's step daemon outlives a killed slurmd: it logs into our folder.
-  for pid in $(pgrep -x slurmstepd); do
-    ls -l "/proc/$pid/fd" 2> /dev/null | grep -q "$tmp/" && kill -9 "$pid" 2> /dev/null
-  done
+  end_step_daemons
   for ns in $namespaces; do
     ip netns delete "$ns" 2>/dev/null || true
   done
@@ -246,9 +253,15 @@ stop_cluster() {
   for pid in $nodes $controller; do
     kill "$pid" 2> /dev/null || true
   done
+  # Each has 10 s to end.
   for pid in $nodes $controller; do
-    while kill -0 "$pid" 2> /dev/null; do sleep 0.1; done
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2> /dev/null || break
+      sleep 0.1
+    done
+    kill -9 "$pid" 2> /dev/null || true
   done
+  end_step_daemons
   for ns in $namespaces; do ip netns delete "$ns"; done
   namespaces=""
 }
@@ -343,7 +356,9 @@ busy_node_threads() {
     'grep Cpus_allowed_list /proc/self/status; LD_LIBRARY_PATH=\$HOME/probe MEXPLUGINS_PLUGIN_DIR=\$HOME/probe probe/threads_started 4000 6000 1 4'" |
     cut -d';' -f1)
   ended=$(wait_array "$probe")
+  # The busy job ends wholly, its step reported, before the cluster stops.
   as_user "scancel $busy"
+  wait_array "$busy" > /dev/null
   sed 's/^/cluster: busy node: /' "$home/probe.out"
   [ "$ended" = "COMPLETED 1" ] || fail "the task beside the busy job: ended $(echo $ended)"
   mask=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' "$home/probe.out")
