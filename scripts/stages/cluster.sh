@@ -57,20 +57,26 @@ end_step_daemons() {
   done
 }
 
-stop_all() {
-  status=$?
-  for pid in $pids; do
-    kill "$pid" 2>/dev/null || true
+# end_daemons PID...: asks each to end, gives each 10 s, then kills it;
+# then the step daemons they leave.
+end_daemons() {
+  for pid in "$@"; do
+    kill "$pid" 2> /dev/null || true
   done
-  for pid in $pids; do
-    # A daemon gone from the list of processes, or one that will not end.
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.2
+  for pid in "$@"; do
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2> /dev/null || break
+      sleep 0.1
     done
-    kill -9 "$pid" 2>/dev/null || true
+    kill -9 "$pid" 2> /dev/null || true
   done
   end_step_daemons
+}
+
+stop_all() {
+  status=$?
+  # shellcheck disable=SC2086
+  end_daemons $pids
   for ns in $namespaces; do
     ip netns delete "$ns" 2>/dev/null || true
   done
@@ -250,18 +256,8 @@ start_cluster() {
 
 stop_cluster() {
   as_user "scancel -u $user" 2> /dev/null || true
-  for pid in $nodes $controller; do
-    kill "$pid" 2> /dev/null || true
-  done
-  # Each has 10 s to end.
-  for pid in $nodes $controller; do
-    for _ in $(seq 100); do
-      kill -0 "$pid" 2> /dev/null || break
-      sleep 0.1
-    done
-    kill -9 "$pid" 2> /dev/null || true
-  done
-  end_step_daemons
+  # shellcheck disable=SC2086
+  end_daemons $nodes $controller
   for ns in $namespaces; do ip netns delete "$ns"; done
   namespaces=""
 }
