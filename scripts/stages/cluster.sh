@@ -75,6 +75,7 @@ end_daemons() {
 
 stop_all() {
   status=$?
+  set +e  # every step of the clean-up runs, whatever one of them returns
   # shellcheck disable=SC2086
   end_daemons $pids
   for ns in $namespaces; do
